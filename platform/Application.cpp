@@ -1,0 +1,29 @@
+#include "platform/Application.h"
+
+#include "platform/AnsiText.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QWidget>
+
+namespace platform {
+
+namespace {
+QPointer<QWidget>& mainForm() {
+    static QPointer<QWidget> form;
+    return form;
+}
+} // namespace
+
+std::string ExeName() { return ToAnsi(QCoreApplication::applicationFilePath()); }
+
+void SetMainForm(QWidget* form) { mainForm() = form; }
+
+QWidget* MainForm() { return mainForm().data(); }
+
+std::uintptr_t MainFormHandle() {
+    QWidget* form = mainForm().data();
+    return form ? static_cast<std::uintptr_t>(form->winId()) : 0;
+}
+
+} // namespace platform
