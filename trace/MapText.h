@@ -1,0 +1,28 @@
+#pragma once
+// Field rules of the link map's fixed columns. Columns count from 1.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace maptext {
+
+// Up to count characters from column start (fewer when the line is shorter).
+std::string Copy(const std::string& line, std::size_t start, std::size_t count);
+
+// Optional leading blanks, an optional sign, then digits to the end of the
+// field; fits 32 bits signed. Anything else throws EConvertError.
+std::int32_t DecimalField(const std::string& line, std::size_t start, std::size_t width);
+
+// The 8 characters from column start as a hexadecimal number of 1 to 8
+// digits of either case. Anything else throws EConvertError.
+std::uint32_t HexField(const std::string& line, std::size_t start);
+
+// The file name of a line-number section header: the text between the
+// first "(" and the first ")", after its last backslash, colon or slash, at
+// most 255 characters. Empty when there is no such text.
+std::string UnitFileName(const std::string& header);
+
+// The part of a path after its last backslash or colon (and slash on POSIX).
+std::string FileNamePart(const std::string& path);
+
+}  // namespace maptext

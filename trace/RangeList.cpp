@@ -1,0 +1,174 @@
+#include "trace/RangeList.h"
+
+#include "trace/MapText.h"
+
+#include <cstdio>
+#include <memory>
+
+std::vector<std::string>* UnitNames = nullptr;
+std::intptr_t AddrDelta = 0;
+
+// Kept by the linker and never folded with another routine: its run-time
+// address against its offset in the map gives AddrDelta.
+extern "C" [[gnu::used, gnu::noinline]] void TextStart() { asm volatile(""); }
+
+namespace {
+
+constexpr std::intptr_t DefaultMarkerOffset = 0x200;
+constexpr int FileBufferSize = 8192;
+
+std::intptr_t markerAddress() { return reinterpret_cast<std::intptr_t>(&TextStart); }
+
+// A text file read line by line through a fixed buffer. Lines end at LF; a CR
+// before it is dropped.
+class MapFile {
+public:
+    explicit MapFile(const std::string& name) : name_(name) {
+        file_ = std::fopen(name.c_str(), "rb");
+        if (file_) std::setvbuf(file_, buffer_, _IOFBF, sizeof buffer_);
+    }
+    ~MapFile() {
+        if (file_) std::fclose(file_);
+    }
+    MapFile(const MapFile&) = delete;
+    MapFile& operator=(const MapFile&) = delete;
+
+    bool IsOpen() const { return file_ != nullptr; }
+
+    bool ReadLine(std::string& line) {
+        line.clear();
+        if (eof_) return false;
+        int c;
+        while ((c = std::getc(file_)) != EOF) {
+            if (c == '\n') break;
+            line.push_back(static_cast<char>(c));
+        }
+        if (c == EOF) {
+            if (std::ferror(file_)) throw EInOutError("Read error in " + name_);
+            eof_ = true;
+            if (line.empty()) return false;
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+    }
+
+private:
+    std::string name_;
+    std::FILE* file_ = nullptr;
+    char buffer_[FileBufferSize];
+    bool eof_ = false;
+};
+
+bool contains(const std::string& line, const char* text) { return line.find(text) != std::string::npos; }
+
+void startUnit(const std::string& header, std::uint16_t& unitIndex) {
+    UnitNames->push_back(maptext::UnitFileName(header));
+    unitIndex = static_cast<std::uint16_t>(UnitNames->size() - 1);
+}
+
+}  // namespace
+
+TRangeList::~TRangeList() { FreeAll(); }
+
+void TRangeList::SetCapacity(int capacity) {
+    if (capacity < Count()) capacity = Count();
+    items_.resize(static_cast<std::size_t>(capacity), nullptr);
+}
+
+int TRangeList::Add(TAddressEntry* entry) {
+    if (count_ == items_.size()) {
+        // Grow as the platform's list does when asked for no capacity.
+        const int cap = Capacity();
+        SetCapacity(cap + (cap > 64 ? cap / 4 : cap > 8 ? 16 : 4));
+    }
+    items_[count_] = entry;
+    return static_cast<int>(count_++);
+}
+
+void TRangeList::FreeAll() {
+    for (std::size_t i = 0; i < count_; ++i) {
+        delete items_[i];
+        items_[i] = nullptr;
+    }
+    count_ = 0;
+}
+
+void TRangeList::applyCapacityRule() {
+    if (Capacity() - Count() < 10) SetCapacity(Capacity() + 50);
+}
+
+int TRangeList::findIn(std::intptr_t Key, int lo, int hi) const {
+    // Iterative form of the halving step; the result is that of the recursion.
+    for (;;) {
+        if (lo == hi) return lo;
+        if (hi - lo == 1) return items_[static_cast<std::size_t>(hi)]->Address <= Key ? hi : lo;
+        const int mid = lo + (hi - lo) / 2;
+        const std::intptr_t at = items_[static_cast<std::size_t>(mid)]->Address;
+        if (at == Key) return mid;
+        if (at < Key)
+            lo = mid;
+        else
+            hi = mid;
+    }
+}
+
+int TRangeList::Find(std::intptr_t Key) const { return findIn(Key, 0, Count() - 1); }
+
+void TRangeList::ReadMapFile(const std::string& FileName) {
+    AddrDelta = markerAddress() - DefaultMarkerOffset;
+    std::uint16_t unitIndex = 0;
+
+    MapFile file(FileName);
+    if (!file.IsOpen()) return;
+
+    std::string line;
+    while (file.ReadLine(line) && !contains(line, "Publics by Value")) {
+    }
+    while (file.ReadLine(line)) {
+        if (contains(line, "TextStart")) {
+            AddrDelta = markerAddress() - static_cast<std::intptr_t>(maptext::HexField(line, 7));
+            break;
+        }
+    }
+    while (file.ReadLine(line)) {
+        if (contains(line, "Line numbers for ")) {
+            startUnit(line, unitIndex);
+            break;
+        }
+    }
+    while (file.ReadLine(line)) {
+        if (contains(line, "Program entry point")) break;
+        if (contains(line, "Line numbers for ")) {
+            startUnit(line, unitIndex);
+            continue;
+        }
+        for (int cell = 0; cell < 4; ++cell) {
+            const std::size_t start = static_cast<std::size_t>(cell) * 20;  // 0-based
+            if (line.size() <= start + 19) break;
+            auto entry = std::make_unique<TRange>();
+            entry->LineNumber = maptext::DecimalField(line, start + 1, 6);
+            entry->Address = static_cast<std::intptr_t>(maptext::HexField(line, start + 13)) + AddrDelta;
+            entry->UnitIndex = unitIndex;
+            Add(entry.release());
+        }
+        applyCapacityRule();
+    }
+}
+
+void TRangeList::ReadMapFile1(const std::string& FileName) {
+    MapFile file(FileName);
+    if (!file.IsOpen()) return;
+
+    std::string line;
+    while (file.ReadLine(line) && !contains(line, "Publics by Value")) {
+    }
+    while (file.ReadLine(line) && !contains(line, "Line numbers for")) {
+        if (contains(line, "0001:")) {
+            auto entry = std::make_unique<TRange1>();
+            entry->Address = static_cast<std::intptr_t>(maptext::HexField(line, 7)) + AddrDelta;
+            entry->SymbolName = maptext::Copy(line, 22, 99);
+            Add(entry.release());
+        }
+        applyCapacityRule();
+    }
+}
