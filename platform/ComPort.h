@@ -1,0 +1,53 @@
+#pragma once
+// A COM port device: what the bus link needs of the serial port. The real one
+// runs over Qt SerialPort; tests hand the link another device through
+// ComPortOverride (see ComPortMemory.h for the in-memory converter).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class ComPort {
+public:
+    virtual ~ComPort() = default;
+    // 8 data bits, no parity, 1 stop bit, no flow control, DTR and RTS off, at
+    // the given speed. False when the device refused any of them; the port
+    // stays open either way.
+    virtual bool ApplyLineSettings(int baudRate) = 0;
+    // Synchronous write; the number of bytes that went out.
+    virtual int Write(const std::uint8_t* data, int count) = 0;
+    // Bytes that a Read could take right now, without waiting.
+    virtual int BytesWaiting() = 0;
+    // Takes up to maxCount of the waiting bytes without waiting; the number taken.
+    virtual int Read(std::uint8_t* into, int maxCount) = 0;
+};
+
+// The device behind a port name: on Linux "COM<n>" is the device named by the
+// environment variable DORVIK_COM<n> when set and not empty, else
+// /dev/ttyS<n-1>; other names are used as they stand. On Windows the name is
+// used as it stands.
+std::string ComDevicePath(const std::string& name);
+
+// Opens "COM<n>" (read and write, not shared); nullptr when it cannot be opened.
+std::unique_ptr<ComPort> OpenComPort(const std::string& name);
+
+// While one exists, OpenComPort asks its opener instead of the system.
+using ComPortOpener = std::function<std::unique_ptr<ComPort>(const std::string& name)>;
+class ComPortOverride {
+public:
+    explicit ComPortOverride(ComPortOpener opener);
+    ~ComPortOverride();
+    ComPortOverride(const ComPortOverride&) = delete;
+    ComPortOverride& operator=(const ComPortOverride&) = delete;
+
+    static ComPortOverride* Current();
+    std::unique_ptr<ComPort> Open(const std::string& name) { return opener_(name); }
+
+private:
+    ComPortOpener opener_;
+    ComPortOverride* previous_;
+};
+
+} // namespace platform

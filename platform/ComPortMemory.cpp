@@ -1,0 +1,58 @@
+#include "platform/ComPortMemory.h"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+class MemoryComPort final : public ComPort {
+public:
+    explicit MemoryComPort(MemoryConverter& converter) : converter_(converter) {}
+    ~MemoryComPort() override { converter_.PortClosed(); }
+
+    bool ApplyLineSettings(int baudRate) override { return converter_.LineSettings(baudRate); }
+    int Write(const std::uint8_t* data, int count) override { return converter_.Write(data, count); }
+    int BytesWaiting() override { return converter_.Pending(); }
+    int Read(std::uint8_t* into, int maxCount) override { return converter_.Read(into, maxCount); }
+
+private:
+    MemoryConverter& converter_;
+};
+
+} // namespace
+
+MemoryConverter::MemoryConverter()
+    : override_([this](const std::string& name) { return Open(name); }) {}
+
+MemoryConverter::~MemoryConverter() = default;
+
+std::unique_ptr<ComPort> MemoryConverter::Open(const std::string& name) {
+    opens_.push_back(name);
+    if (failingNames_.count(name)) return nullptr;
+    ++openPorts_;
+    return std::make_unique<MemoryComPort>(*this);
+}
+
+bool MemoryConverter::LineSettings(int baud) {
+    lastBaud_ = baud;
+    return !lineSettingsFail_;
+}
+
+int MemoryConverter::Write(const std::uint8_t* data, int count) {
+    const int taken = writeLimit_ < 0 ? count : std::min(count, writeLimit_);
+    Bytes written(data, data + taken);
+    writes_.push_back(written);
+    if (echo_) Feed(written);
+    if (responder_) responder_(*this, written);
+    return taken;
+}
+
+int MemoryConverter::Read(std::uint8_t* into, int maxCount) {
+    const int n = std::min(maxCount, Pending());
+    std::copy_n(input_.begin(), n, into);
+    input_.erase(input_.begin(), input_.begin() + n);
+    return n;
+}
+
+} // namespace platform

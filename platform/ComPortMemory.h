@@ -1,0 +1,67 @@
+#pragma once
+// An in-memory serial bus converter for tests: every port opened while its
+// override is installed talks to it. It records what is written, echoes it
+// when asked to, and hands back whatever the test feeds in, in bytes.
+#include "platform/ComPort.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class MemoryConverter {
+public:
+    using Bytes = std::vector<std::uint8_t>;
+    // Called after every write with the bytes that went out (after the echo).
+    using Responder = std::function<void(MemoryConverter&, const Bytes& written)>;
+
+    MemoryConverter();  // installs itself as the port opener
+    ~MemoryConverter();
+    MemoryConverter(const MemoryConverter&) = delete;
+    MemoryConverter& operator=(const MemoryConverter&) = delete;
+
+    // --- what the test sets up
+    void SetEcho(bool on) { echo_ = on; }
+    void SetResponder(Responder r) { responder_ = std::move(r); }
+    void FailOpen(const std::string& name) { failingNames_.insert(name); }
+    void AllowOpen(const std::string& name) { failingNames_.erase(name); }
+    void SetLineSettingsFail(bool fail) { lineSettingsFail_ = fail; }
+    // A write takes at most this many bytes (-1: all).
+    void SetWriteLimit(int limit) { writeLimit_ = limit; }
+    // Bytes handed to the link by its next reads.
+    void Feed(const Bytes& bytes) { input_.insert(input_.end(), bytes.begin(), bytes.end()); }
+
+    // --- what the test checks
+    const std::vector<Bytes>& Writes() const { return writes_; }
+    void ClearWrites() { writes_.clear(); }
+    int Pending() const { return static_cast<int>(input_.size()); }
+    const std::vector<std::string>& Opens() const { return opens_; }
+    int OpenCount() const { return openPorts_; }
+    int LastBaudRate() const { return lastBaud_; }
+
+    // --- called by the ports
+    std::unique_ptr<ComPort> Open(const std::string& name);
+    void PortClosed() { --openPorts_; }
+    bool LineSettings(int baud);
+    int Write(const std::uint8_t* data, int count);
+    int Read(std::uint8_t* into, int maxCount);
+
+private:
+    bool echo_ = true;
+    Responder responder_;
+    std::set<std::string> failingNames_;
+    bool lineSettingsFail_ = false;
+    int writeLimit_ = -1;
+    std::deque<std::uint8_t> input_;
+    std::vector<Bytes> writes_;
+    std::vector<std::string> opens_;
+    int openPorts_ = 0;
+    int lastBaud_ = 0;
+    ComPortOverride override_;
+};
+
+} // namespace platform
