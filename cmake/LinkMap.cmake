@@ -1,4 +1,9 @@
 # dorvik_add_link_map(<target>): after <target> is linked, write <executable>.map
-# beside it with tools/mapgen. Filled in by the trace facility's build step.
+# beside it with tools/mapgen. The trace facility reads that map at start-up.
 function(dorvik_add_link_map target)
+  add_dependencies(${target} mapgen)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND $<TARGET_FILE:mapgen> $<TARGET_FILE:${target}>
+    COMMENT "Writing the link map of ${target}"
+    VERBATIM)
 endfunction()
