@@ -1,0 +1,129 @@
+#include "Options.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace gemsim {
+
+const char* const Usage =
+    "usage: gemsim [options]\n"
+    "Plays the serial bus converter and the GEM (address 0x52) behind a pseudo-terminal.\n"
+    "The first line of output is the pseudo-terminal's path. Runs until interrupted.\n"
+    "  --link PATH         also make PATH a symbolic link to the pseudo-terminal\n"
+    "  --reply-delay MS    answer after MS milliseconds (default 20)\n"
+    "  --flags \"HH HH HH HH HH\"  the five flag bytes at start (default 81 40 00 00 00)\n"
+    "  --state FILE        load the flag bytes from FILE and save every change to it\n"
+    "  --no-echo           no converter: nothing comes back at all\n"
+    "  --silent            the converter echoes, the module never answers\n"
+    "  --noise RATE        random bytes between frames, with probability RATE (0..1)\n"
+    "  --corrupt RATE      answers with a wrong checksum, with probability RATE (0..1)\n"
+    "  --seed N            seed of the random faults (default 1)\n"
+    "  --log FILE          one line per frame seen or sent\n"
+    "The GEM answers 0x10 (enters diagnostic mode) and, in diagnostic mode, 0x20, 0x3F,\n"
+    "0x22 0xC9 0xFE (read flags) and 0xB1 0x01 0x55 + 4 bytes (write flags 0-3).\n"
+    "Without a frame for 5 s it leaves diagnostic mode.\n";
+
+std::optional<std::array<std::uint8_t, 5>> ParseFlags(const std::string& text) {
+    std::array<std::uint8_t, 5> flags{};
+    size_t count = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (std::isspace(static_cast<unsigned char>(text[i]))) {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i])) ||
+            !std::isxdigit(static_cast<unsigned char>(text[i + 1])) || count == flags.size())
+            return std::nullopt;
+        flags[count++] = static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16));
+        i += 2;
+    }
+    if (count != flags.size()) return std::nullopt;
+    return flags;
+}
+
+std::string FormatFlags(const std::array<std::uint8_t, 5>& flags) {
+    std::string out;
+    char pair[4];
+    for (size_t i = 0; i < flags.size(); ++i) {
+        std::snprintf(pair, sizeof pair, "%02X", flags[i]);
+        if (i) out += ' ';
+        out += pair;
+    }
+    return out;
+}
+
+namespace {
+bool parseRate(const char* text, double& rate) {
+    char* end = nullptr;
+    rate = std::strtod(text, &end);
+    return end && *end == 0 && end != text && rate >= 0 && rate <= 1;
+}
+bool parseInt(const char* text, long min, long max, long& value) {
+    char* end = nullptr;
+    value = std::strtol(text, &end, 10);
+    return end && *end == 0 && end != text && value >= min && value <= max;
+}
+} // namespace
+
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) {
+                error = arg + " needs a value";
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (arg == "--no-echo") {
+            o.noEcho = true;
+        } else if (arg == "--silent") {
+            o.silent = true;
+        } else if (arg == "--link" || arg == "--state" || arg == "--log") {
+            const char* v = value();
+            if (!v) return std::nullopt;
+            (arg == "--link" ? o.link : arg == "--state" ? o.stateFile : o.logFile) = v;
+        } else if (arg == "--reply-delay" || arg == "--seed") {
+            const char* v = value();
+            long n = 0;
+            if (!v) return std::nullopt;
+            if (!parseInt(v, 0, arg == "--seed" ? 0x7fffffffL : 60000L, n)) {
+                error = "bad value for " + arg + ": " + v;
+                return std::nullopt;
+            }
+            if (arg == "--seed")
+                o.seed = static_cast<unsigned>(n);
+            else
+                o.replyDelayMs = static_cast<int>(n);
+        } else if (arg == "--noise" || arg == "--corrupt") {
+            const char* v = value();
+            if (!v) return std::nullopt;
+            if (!parseRate(v, arg == "--noise" ? o.noise : o.corrupt)) {
+                error = "bad rate for " + arg + " (0 to 1): " + v;
+                return std::nullopt;
+            }
+        } else if (arg == "--flags") {
+            const char* v = value();
+            if (!v) return std::nullopt;
+            auto flags = ParseFlags(v);
+            if (!flags) {
+                error = std::string("bad flag bytes (five hex pairs): ") + v;
+                return std::nullopt;
+            }
+            o.flags = *flags;
+        } else if (arg == "--help" || arg == "-h") {
+            error.clear();
+            return std::nullopt;
+        } else {
+            error = "unknown option: " + arg;
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+} // namespace gemsim

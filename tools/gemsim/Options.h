@@ -1,0 +1,31 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace gemsim {
+
+struct Options {
+    std::string link;          // --link PATH: symbolic link to the pty
+    int replyDelayMs = 20;     // --reply-delay MS
+    std::array<std::uint8_t, 5> flags{0x81, 0x40, 0x00, 0x00, 0x00};  // --flags "81 40 00 00 00"
+    std::string stateFile;     // --state FILE
+    bool noEcho = false;       // --no-echo: no converter, nothing comes back
+    bool silent = false;       // --silent: the converter echoes, the module never answers
+    double noise = 0;          // --noise RATE: random bytes between frames
+    double corrupt = 0;        // --corrupt RATE: answers with a wrong checksum
+    std::string logFile;       // --log FILE
+    unsigned seed = 1;         // --seed N: for the random faults
+};
+
+// Parses the command line; on error returns nothing and sets error.
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
+
+// "81 40 00 00 00" (blanks or none between the pairs); nothing unless exactly five bytes.
+std::optional<std::array<std::uint8_t, 5>> ParseFlags(const std::string& text);
+std::string FormatFlags(const std::array<std::uint8_t, 5>& flags);
+
+extern const char* const Usage;
+
+} // namespace gemsim

@@ -1,0 +1,208 @@
+// gemsim: the serial bus converter and the GEM behind a pseudo-terminal.
+#include "GemSim.h"
+#include "Options.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace gemsim;
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+void onSignal(int) { stopRequested = 1; }
+
+std::int64_t monotonicMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+std::string wallStamp() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03ld", local.tm_hour, local.tm_min,
+                  local.tm_sec, ts.tv_nsec / 1000000);
+    return text;
+}
+
+// The whole file or nothing: a temporary beside it, flushed, then renamed over it.
+bool saveState(const std::string& path, const std::array<std::uint8_t, 5>& flags) {
+    const std::string temp = path + ".tmp" + std::to_string(getpid());
+    const std::string text = FormatFlags(flags) + "\n";
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ok = fsync(fd) == 0 && ok;
+    ok = close(fd) == 0 && ok;
+    if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
+    unlink(temp.c_str());
+    return false;
+}
+
+// Writes what it can without blocking: a tester that does not read loses bytes,
+// as it would on a real converter.
+void writeSome(int fd, const std::vector<std::uint8_t>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return;
+        }
+    }
+}
+
+void makeRaw(int fd) {
+    termios t{};
+    if (tcgetattr(fd, &t) != 0) return;
+    cfmakeraw(&t);
+    tcsetattr(fd, TCSANOW, &t);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto parsed = ParseOptions(argc, argv, error);
+    if (!parsed) {
+        if (error.empty()) {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+        std::fprintf(stderr, "gemsim: %s\n%s", error.c_str(), Usage);
+        return 2;
+    }
+    Options options = *parsed;
+
+    if (!options.stateFile.empty()) {
+        std::ifstream in(options.stateFile);
+        if (in) {
+            std::stringstream text;
+            text << in.rdbuf();
+            auto flags = ParseFlags(text.str());
+            if (!flags) {
+                std::fprintf(stderr, "gemsim: %s does not hold five hex flag bytes\n",
+                             options.stateFile.c_str());
+                return 2;
+            }
+            options.flags = *flags;
+        } else if (!saveState(options.stateFile, options.flags)) {
+            std::fprintf(stderr, "gemsim: cannot write %s: %s\n", options.stateFile.c_str(),
+                         std::strerror(errno));
+            return 2;
+        }
+    }
+
+    FILE* log = nullptr;
+    if (!options.logFile.empty()) {
+        log = std::fopen(options.logFile.c_str(), "a");
+        if (!log) {
+            std::fprintf(stderr, "gemsim: cannot open %s: %s\n", options.logFile.c_str(),
+                         std::strerror(errno));
+            return 2;
+        }
+    }
+
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        std::fprintf(stderr, "gemsim: cannot create a pseudo-terminal: %s\n", std::strerror(errno));
+        return 1;
+    }
+    const char* name = ptsname(master);
+    if (!name) {
+        std::fprintf(stderr, "gemsim: no pseudo-terminal name: %s\n", std::strerror(errno));
+        return 1;
+    }
+    const std::string ptyPath = name;
+    // Holding the terminal side open keeps the master readable while no tester
+    // has it open, and raw mode keeps the line discipline from echoing or editing.
+    const int slave = open(ptyPath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) {
+        std::fprintf(stderr, "gemsim: cannot open %s: %s\n", ptyPath.c_str(), std::strerror(errno));
+        return 1;
+    }
+    makeRaw(slave);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+
+    if (!options.link.empty()) {
+        unlink(options.link.c_str());
+        if (symlink(ptyPath.c_str(), options.link.c_str()) != 0) {
+            std::fprintf(stderr, "gemsim: cannot link %s: %s\n", options.link.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+    }
+
+    struct sigaction action{};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    std::printf("%s\n", ptyPath.c_str());
+    std::fflush(stdout);
+
+    GemSim sim(
+        options,
+        [log](const char* direction, const std::vector<std::uint8_t>& frame) {
+            if (!log) return;
+            std::string line = wallStamp() + " " + direction;
+            char hex[4];
+            for (std::uint8_t b : frame) {
+                std::snprintf(hex, sizeof hex, " %02X", b);
+                line += hex;
+            }
+            std::fprintf(log, "%s\n", line.c_str());
+            std::fflush(log);
+        },
+        [&options](const std::array<std::uint8_t, 5>& flags) {
+            if (options.stateFile.empty()) return;
+            if (!saveState(options.stateFile, flags))
+                std::fprintf(stderr, "gemsim: cannot save %s: %s\n", options.stateFile.c_str(),
+                             std::strerror(errno));
+        });
+
+    std::uint8_t buffer[4096];
+    while (!stopRequested) {
+        const std::int64_t now = monotonicMs();
+        const std::int64_t next = sim.NextEventMs();
+        int timeout = 1000;
+        if (next >= 0) timeout = static_cast<int>(std::max<std::int64_t>(0, std::min<std::int64_t>(next - now, 1000)));
+        pollfd p{master, POLLIN, 0};
+        const int ready = poll(&p, 1, timeout);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready > 0 && (p.revents & POLLIN)) {
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n > 0) writeSome(master, sim.OnInput(buffer, static_cast<size_t>(n), monotonicMs()));
+        }
+        const std::int64_t after = monotonicMs();
+        writeSome(master, sim.TakeDue(after));
+        sim.Tick(after);
+    }
+
+    if (!options.link.empty()) unlink(options.link.c_str());
+    if (log) std::fclose(log);
+    close(slave);
+    close(master);
+    return 0;
+}
