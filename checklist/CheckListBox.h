@@ -1,0 +1,113 @@
+#pragma once
+// A list control with a three-state check box in front of each item's text.
+// It is a one-column grid whose rows it draws itself; it owns its item list.
+//
+// Two current rows exist side by side: Row, the grid's, which presses and
+// the arrow and page keys move; and ItemIndex, the control's current item,
+// drawn highlighted, toggled by the space key and read by a double-click
+// handler. They agree after every mouse press on an item that may become
+// current.
+#include "checklist/CheckListStrings.h"
+#include "checklist/CheckListTypes.h"
+#include "platform/CustomGrid.h"
+
+#include <QRect>
+#include <memory>
+
+class TCheckListBox : public platform::TCustomGrid {
+    Q_OBJECT
+public:
+    explicit TCheckListBox(QWidget* parent = nullptr);
+    ~TCheckListBox() override;
+
+    TCheckListStrings& Items() { return *items_; }
+    const TCheckListStrings& Items() const { return *items_; }
+    // Assigns the source's strings to the items, then UpdateRowCount.
+    void SetItems(const platform::TStringList& Source);
+
+    TCheckState State(int Index) const { return items_->State(Index); }
+    // Sets the item's state and redraws its row. Throws
+    // platform::EStringListError for an index without an item.
+    void SetState(int Index, TCheckState Value);
+    bool ItemEnabled(int Index) const { return items_->ItemEnabled(Index); }
+
+    // The current item, or -1. Not checked against the items: write -1 or a
+    // valid index.
+    int ItemIndex() const { return itemIndex_; }
+    void SetItemIndex(int Value);
+
+    int ItemHeight() const { return itemHeight_; }
+    int CheckSize() const { return checkSize_; }
+    // The row rectangle last drawn with the focus.
+    QRect FocusRect() const { return focusRect_; }
+
+    bool CheckCtl3D() const { return checkCtl3D_; }
+    void SetCheckCtl3D(bool Value);
+    TCheckMode CheckMode() const { return checkMode_; }
+    void SetCheckMode(TCheckMode Value) { checkMode_ = Value; }
+    TCheckOrder CheckOrder() const { return checkOrder_; }
+    void SetCheckOrder(TCheckOrder Value) { checkOrder_ = Value; }
+    TCheckStyle CheckStyle() const { return checkStyle_; }
+    void SetCheckStyle(TCheckStyle Value);
+    bool GrayCheckMark() const { return grayCheckMark_; }
+    void SetGrayCheckMark(bool Value);
+    bool IntegralHeight() const { return integralHeight_; }
+    void SetIntegralHeight(bool Value);
+    bool SelectDisabled() const { return selectDisabled_; }
+    void SetSelectDisabled(bool Value) { selectDisabled_ = Value; }
+    bool ShowFocusRect() const { return showFocusRect_; }
+    void SetShowFocusRect(bool Value);
+    bool Sorted() const { return items_->Sorted(); }
+    void SetSorted(bool Value) { items_->SetSorted(Value); }
+
+    // True for csNew, and for csAutoDetect when the platform draws new-style.
+    bool IsNewStyle() const;
+
+    // ItemHeight from the font's point size and the screen's pixels per inch.
+    void CalcItemHeight();
+    // Snaps the height to whole rows plus the border.
+    void AdjustHeight();
+    // ItemIndex to -1; row count to the number of items (at least 1).
+    void UpdateRowCount();
+    // Steps the item's state in CheckOrder, with OnStateChange before and
+    // OnStateChanged after. Nothing for -1 or a disabled item.
+    void ToggleState(int Index);
+
+    TStateChangeEvent OnStateChange;
+    TStateChangedEvent OnStateChanged;
+
+protected:
+    void DrawCell(platform::TCanvas& canvas, int row, const QRect& rect) override;
+    void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, bool isDouble, int x,
+                   int y) override;
+    void DblClick() override;
+    void KeyDown(int& key, Qt::KeyboardModifiers shift) override;
+    void KeyPress(char& key) override;
+    void Resized() override;
+    void FontChanged() override;
+    void EnabledChanged() override;
+
+    // Searches used when disabled items are skipped; -1 without items.
+    int FirstEnabled();
+    int LastEnabled();
+    int PrevEnabled();
+    int NextEnabled();
+    int ValidIndex(int Index) const;
+
+private:
+    std::unique_ptr<TCheckListStrings> items_;
+    bool selectDisabled_ = true;
+    bool checkCtl3D_ = true;
+    TCheckStyle checkStyle_ = csAutoDetect;
+    TCheckOrder checkOrder_ = coCheckUncheck;
+    TCheckMode checkMode_ = cmBoth;
+    QRect focusRect_;
+    bool integralHeight_ = true;
+    int itemHeight_ = 16;
+    int itemIndex_ = -1;
+    int checkSize_ = 13;
+    bool grayCheckMark_ = false;
+    bool showFocusRect_ = true;
+
+    void DrawMark(platform::TCanvas& canvas, int row, int l, int t, int r, int b);
+};

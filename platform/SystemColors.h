@@ -1,0 +1,41 @@
+#pragma once
+// Colours as the system's components name them: either a plain RGB value
+// (0x00BBGGRR) or a system colour named by role, resolved from a widget's
+// palette when it is used.
+#include <QColor>
+#include <cstdint>
+#include <string>
+
+class QPalette;
+class QWidget;
+
+namespace platform {
+
+using TColor = std::uint32_t;
+
+constexpr TColor clSystemColor = 0xFF000000;
+constexpr TColor clWindow = clSystemColor | 1;
+constexpr TColor clWindowText = clSystemColor | 2;
+constexpr TColor clHighlight = clSystemColor | 3;
+constexpr TColor clHighlightText = clSystemColor | 4;
+constexpr TColor clBtnFace = clSystemColor | 5;
+constexpr TColor clBtnShadow = clSystemColor | 6;
+constexpr TColor clBtnHighlight = clSystemColor | 7;
+constexpr TColor clBtnText = clSystemColor | 8;
+constexpr TColor clGrayText = clSystemColor | 9;
+
+constexpr TColor clBlack = 0x000000;
+constexpr TColor clWhite = 0xFFFFFF;
+constexpr TColor clGray = 0x808080;
+constexpr TColor clRed = 0x0000FF;
+
+// The colour for drawing. System colours come from the active group of the
+// palette (a disabled control keeps its colours; it greys its text itself).
+QColor ColorToQColor(TColor color, const QPalette& palette);
+QColor ColorToQColor(TColor color, const QWidget* widget);
+TColor QColorToColor(const QColor& color);
+
+// "clWindow", "clBlack", ... (letter case ignored); false for an unknown name.
+bool IdentToColor(const std::string& ident, TColor& color);
+
+} // namespace platform
