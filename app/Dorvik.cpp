@@ -1,0 +1,32 @@
+// The program file: trace facility, the two windows, the event loop, the
+// exit chain.
+#include "app/Unit1.h"
+#include "app/Unit2.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/ExitChain.h"
+#include "platform/FormDescription.h"
+#include "trace/Trace.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Dorvik"));
+    // The trace facility needs the executable's path; it is set up before any window.
+    InitTraceReportingErrors();
+    int rc = 1;
+    try {
+        platform::CreateForm(Form1);
+        platform::SetMainForm(Form1);
+        platform::CreateForm(Form2);
+        Form1->show();
+        rc = QApplication::exec();
+    } catch (const platform::EFormError& e) {
+        platform::ShowMessage(std::string("The window layout could not be read: ") + e.what());
+    }
+    delete Form2;
+    delete Form1;
+    platform::RunExitProcs();
+    return rc;
+}

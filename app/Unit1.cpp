@@ -1,0 +1,205 @@
+#include "app/Unit1.h"
+
+#include "app/FlagNamesFile.h"
+#include "app/GemConfig.h"
+#include "app/Unit2.h"
+#include "platform/Dialogs.h"
+#include "platform/FormLoader.h"
+#include "trace/Trace.h"
+
+#include <exception>
+
+// The form descriptions are resources of this library; a static library's
+// resources must be pulled in by name.
+static void InitFormResources() { Q_INIT_RESOURCE(forms); }
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+bool configRead = false;
+
+template <class T>
+T* component(QWidget* owner, const char* name) {
+    T* c = new T(owner);
+    c->setObjectName(QString::fromLatin1(name));
+    return c;
+}
+
+// What a form description may set on the check list beyond the grid's events.
+void RegisterCheckListComponents() {
+    static const bool done = [] {
+        platform::RegisterEvent<TCheckListBox>("OnStateChange", &TCheckListBox::OnStateChange);
+        platform::RegisterEvent<TCheckListBox>("OnStateChanged", &TCheckListBox::OnStateChanged);
+        platform::RegisterListProperty<TCheckListBox>(
+            "Items", [](TCheckListBox& c) -> platform::TPersistent& { return c.Items(); });
+        return true;
+    }();
+    (void)done;
+}
+
+void ShowLinkFailure(int Res) {
+    if (Res == lrNoReply) platform::ShowMessage("- No Module  ");
+    else if (Res == lrNoEcho) platform::ShowMessage("- No Device driver  ");
+}
+
+void LoadFlagNames() {
+    std::string bytes;
+    try {
+        if (ReadFlagNamesFile(FlagNamesFileName(), bytes)) {
+            Form1->CheckListBox1->Items().SetText(bytes);
+            return;
+        }
+    } catch (const std::exception&) {
+    }
+    platform::ShowMessage("Could not load Flag names");
+}
+
+void SaveFlagNames() {
+    bool saved = false;
+    try {
+        saved = WriteFlagNamesFile(FlagNamesFileName(), Form1->CheckListBox1->Items().Text());
+    } catch (const std::exception&) {
+    }
+    if (!saved) platform::ShowMessage("Could not save Flag names");
+}
+
+} // namespace
+
+bool GemConfigRead() { return configRead; }
+
+TForm1::TForm1()
+    : Panel1(component<platform::TPanel>(this, "Panel1")),
+      Comport1(component<T_Telvane>(this, "Comport1")),
+      SpeedButton1(component<platform::TSpeedButton>(this, "SpeedButton1")),
+      CheckListBox1(component<TCheckListBox>(this, "CheckListBox1")),
+      ComboBox1(component<platform::TComboBox>(this, "ComboBox1")),
+      Button1(component<platform::TButton>(this, "Button1")) {
+    InitFormResources();
+    RegisterCheckListComponents();
+    // The program's configuration state starts with its window.
+    GemConfig = TBusMessage{};
+    configRead = false;
+    DefineHandler("FormCreate", &TForm1::FormCreate);
+    DefineHandler("FormClose", &TForm1::FormClose);
+    DefineHandler("ComboBox1Change", &TForm1::ComboBox1Change);
+    DefineHandler("SpeedButton1Click", &TForm1::SpeedButton1Click);
+    DefineHandler("Button1Click", &TForm1::Button1Click);
+    DefineHandler("CheckListBox1DblClick", &TForm1::CheckListBox1DblClick);
+    DefineHandler("CheckListBox1StateChange", &TForm1::CheckListBox1StateChange);
+    DefineHandler("CheckListBox1KeyDown", &TForm1::CheckListBox1KeyDown);
+}
+
+void TForm1::FormCreate(QObject*) {
+    Form1->Comport1->RegisterModule(GemAddress);
+    LoadFlagNames();
+    Form1->ComboBox1->SetItemIndex(1);
+}
+
+void TForm1::FormClose(QObject*, platform::TCloseAction&) {
+    Form1->Comport1->UnregisterModule(GemAddress);
+    SaveFlagNames();
+}
+
+void TForm1::ComboBox1Change(QObject*) {
+    const int index = Form1->ComboBox1->ItemIndex();
+    if (index < 0) return;  // no entry chosen: there is no port 0
+    Form1->Comport1->SetPort(index + 1);
+}
+
+void TForm1::SpeedButton1Click(QObject*) {
+    int Res = lrOk;
+    if (Form1->SpeedButton1->Down()) {
+        Form1->Comport1->StartDiagnostic(GemAddress, Res);
+        switch (Res) {
+        case lrNoReply:
+            platform::ShowMessage("- No Module  ");
+            Form1->SpeedButton1->SetDown(false);
+            break;
+        case lrNoEcho:
+            platform::ShowMessage("Bus Error or no Serial Port Converter  ");
+            Form1->SpeedButton1->SetDown(false);
+            break;
+        case lrOk:
+            Trace("- Ok  ");
+            ReadConfig();
+            Form1->SpeedButton1->setText(QStringLiteral("Stop GEM Diagnostic"));
+            break;
+        default: break;
+        }
+    } else {
+        Form1->Comport1->StopDiagnostic(GemAddress, Res);
+        Form1->SpeedButton1->setText(QStringLiteral("Start GEM Diagnostic"));
+    }
+}
+
+void TForm1::Button1Click(QObject*) {
+    Form2->Memo1->SetLines(Form1->CheckListBox1->Items());
+    if (Form2->ShowModal() != platform::TModalResult::mrOk) return;
+    platform::TStringList lines;
+    Form2->Memo1->GetLines(lines);
+    while (lines.Count() > MaxFlagNames) lines.Delete(lines.Count() - 1);
+    Form1->CheckListBox1->SetItems(lines);
+}
+
+void ReadConfig() {
+    TBusMessage request;
+    request.TA = GemAddress;
+    request.Len = 3;
+    request.Data[0] = 0x22;
+    request.Data[1] = 0xC9;
+    request.Data[2] = 0xFE;
+    Trace("Send: " + MsgToStr(request));
+    int Res = lrOk;
+    Form1->Comport1->Transact(request, Res);
+    Trace("Rec: " + MsgToStr(request));
+    if (Res != lrOk) {
+        ShowLinkFailure(Res);
+        return;
+    }
+    Trace("- Ok  ");
+    GemConfig = request;
+    configRead = true;
+    TCheckListBox* list = Form1->CheckListBox1;
+    const int n = list->Items().Count();
+    for (int i = 0; i < n; ++i)
+        list->SetState(i, GetConfigBit(GemConfig, i, FirstFlagByte) ? csChecked : csUnchecked);
+}
+
+void TForm1::CheckListBox1DblClick(QObject*) {
+    if (!configRead) {
+        // The flag bytes were never read from the module: writing them would
+        // overwrite its flags with bytes it never had.
+        platform::ShowMessage("Read the configuration first  ");
+        return;
+    }
+    const int i = Form1->CheckListBox1->ItemIndex();
+    if (i >= 0 && !HasConfigBit(i, FirstFlagByte)) return;  // rows 40 and beyond have no bit
+    const TCheckState s = Form1->CheckListBox1->State(i);
+    ToggleConfigBit(GemConfig, i, FirstFlagByte, s);
+    GemConfig.TA = GemAddress;
+    GemConfig.Data[0] = 0xB1;
+    GemConfig.Data[1] = 0x01;
+    GemConfig.Data[2] = 0x55;
+    GemConfig.Len = 7;
+    Trace("Send: " + MsgToStr(GemConfig));
+    int Res = lrOk;
+    Form1->Comport1->Transact(GemConfig, Res);
+    Trace("Rec: " + MsgToStr(GemConfig));
+    if (Res != lrOk) {
+        ShowLinkFailure(Res);
+        return;
+    }
+    Trace("- Ok  ");
+    ReadConfig();
+}
+
+void TForm1::CheckListBox1StateChange(QObject*, int Index, TCheckState& NewState) {
+    NewState = Form1->CheckListBox1->State(Index);
+}
+
+void TForm1::CheckListBox1KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers) {
+    if (Key != Qt::Key_Return && Key != Qt::Key_Enter) return;
+    Key = 0;
+    if (Form1->CheckListBox1->ItemIndex() >= 0) CheckListBox1DblClick(Sender);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The flag names editor: a memo of one name per line, "Ok" and "Cancel".
+#include "platform/Button.h"
+#include "platform/Form.h"
+#include "platform/Memo.h"
+#include "platform/Panel.h"
+
+// The most names the editor hands back to the flag list.
+constexpr int MaxFlagNames = 24;
+
+class TForm2 : public platform::TForm {
+    Q_OBJECT
+public:
+    static constexpr const char* Description = ":/app/Unit2.dfm";
+
+    TForm2();
+
+    platform::TPanel* Panel1;
+    platform::TButton* Button1;
+    platform::TButton* Button2;
+    platform::TMemo* Memo1;
+};
+
+extern TForm2* Form2;

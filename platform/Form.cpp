@@ -1,0 +1,78 @@
+#include "platform/Form.h"
+
+#include "platform/Button.h"
+#include "platform/FormLoader.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+
+namespace platform {
+
+TForm::TForm(QWidget* parent) : QWidget(parent) {}
+
+TForm::~TForm() {
+    if (modalLoop_) modalLoop_->exit();
+}
+
+void TForm::ReadDescription(const QString& path) {
+    LoadFormDescription(*this, path);
+    if (OnCreate) OnCreate(this);
+}
+
+const std::any* TForm::Handler(const std::string& name) const {
+    auto it = handlers_.find(name);
+    return it == handlers_.end() ? nullptr : &it->second;
+}
+
+TModalResult TForm::ShowModal() {
+    modalResult_ = TModalResult::mrNone;
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+    activateWindow();
+    QEventLoop loop;
+    modalLoop_ = &loop;
+    if (modalResult_ == TModalResult::mrNone) loop.exec();
+    modalLoop_ = nullptr;
+    hide();
+    setWindowModality(Qt::NonModal);
+    return modalResult_;
+}
+
+void TForm::SetModalResult(TModalResult value) {
+    modalResult_ = value;
+    if (value != TModalResult::mrNone && modalLoop_) modalLoop_->quit();
+}
+
+void TForm::closeEvent(QCloseEvent* event) {
+    if (modalLoop_) {
+        // The close box of a modal form counts as Cancel.
+        if (modalResult_ == TModalResult::mrNone) SetModalResult(TModalResult::mrCancel);
+        event->ignore();  // ShowModal hides the form
+        return;
+    }
+    TCloseAction action = caHide;
+    if (OnClose) OnClose(this, action);
+    if (action == caNone) event->ignore();
+    else event->accept();
+}
+
+void TForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        // Of the buttons marked Cancel, the one whose result is Cancel answers
+        // Escape, so Escape never confirms an edit.
+        TButton* chosen = nullptr;
+        for (TButton* b : findChildren<TButton*>()) {
+            if (!b->Cancel() || !b->isEnabled()) continue;
+            if (!chosen || b->ModalResult() == static_cast<int>(TModalResult::mrCancel)) chosen = b;
+        }
+        if (chosen) {
+            chosen->Click();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace platform
