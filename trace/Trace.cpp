@@ -7,6 +7,7 @@
 #include "trace/MapText.h"
 
 #include <cstring>
+#include <exception>
 #include <memory>
 
 TRangeList* LineList = nullptr;
@@ -48,8 +49,9 @@ std::string MapFileNameFor(const std::string& exeName) {
     return exeName.substr(0, exeName.size() - (name.size() - dot)) + ".map";
 }
 
-void InitTrace() {
-    const std::string exeName = platform::ExeName();
+void InitTrace() { InitTrace(platform::ExeName()); }
+
+void InitTrace(const std::string& exeName) {
     UnitNames = new std::vector<std::string>;
     UnitNames->push_back(maptext::FileNamePart(exeName).substr(0, 255));
 
@@ -64,16 +66,30 @@ void InitTrace() {
     OldExitProc = platform::ExitProc();
     platform::SetExitProc(TraceExitProc);
 
+    // The public symbols are read even when the line reader failed; the
+    // first fault is passed on afterwards.
     const std::string mapName = MapFileNameFor(exeName);
-    LineList->ReadMapFile(mapName);
-    PublicList->ReadMapFile1(mapName);
+    std::exception_ptr fault;
+    try {
+        LineList->ReadMapFile(mapName);
+    } catch (...) {
+        fault = std::current_exception();
+    }
+    try {
+        PublicList->ReadMapFile1(mapName);
+    } catch (...) {
+        if (!fault) fault = std::current_exception();
+    }
+    if (fault) std::rethrow_exception(fault);
 }
 
-void InitTraceReportingErrors() {
+void InitTraceReportingErrors() { InitTraceReportingErrors(platform::ExeName()); }
+
+void InitTraceReportingErrors(const std::string& exeName) {
     try {
-        InitTrace();
+        InitTrace(exeName);
     } catch (const std::exception& e) {
-        platform::ShowMessage("The link map " + MapFileNameFor(platform::ExeName()) +
+        platform::ShowMessage("The link map " + MapFileNameFor(exeName) +
                               " could not be read completely: " + e.what() +
                               ". Trace lines may name the wrong source position.");
     }

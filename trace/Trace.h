@@ -36,10 +36,13 @@ extern std::uint8_t* TraceBuffer;
 // EInOutError) after the tables, buffer and exit procedure are set up, with
 // what was read before the fault kept.
 void InitTrace();
+// The same for a given executable path (its map is read from beside it).
+void InitTrace(const std::string& exeName);
 
 // InitTrace, and when a map reader fails, one message box naming the map file
 // and what was wrong; the program goes on with what was read.
 void InitTraceReportingErrors();
+void InitTraceReportingErrors(const std::string& exeName);
 
 // The map file's name for an executable path: its extension replaced by
 // ".map", or ".map" appended when it has none.
