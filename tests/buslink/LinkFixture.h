@@ -1,0 +1,78 @@
+#pragma once
+// A link on the in-memory converter, a hand-moved clock and the dialog
+// recorder. Whenever a blocking operation would block, one poll cycle runs
+// 100 ms later on the clock.
+#include "TelvaneTestAccess.h"
+
+#include "buslink/Frame.h"
+#include "platform/Clock.h"
+#include "platform/ComPortMemory.h"
+#include "platform/Dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline Bytes FrameOf(std::uint8_t ta, std::uint8_t sa, const Bytes& data) {
+    TBusMessage m;
+    m.TA = ta;
+    m.Len = static_cast<std::uint8_t>(data.size());
+    std::copy(data.begin(), data.end(), m.Data);
+    std::uint8_t frame[buslink::MaxFrameLength];
+    const int n = buslink::BuildFrame(m, sa, frame);
+    return Bytes(frame, frame + n);
+}
+
+inline TBusMessage Request(std::uint8_t ta, const Bytes& data) {
+    TBusMessage m;
+    m.TA = ta;
+    m.Len = static_cast<std::uint8_t>(data.size());
+    std::copy(data.begin(), data.end(), m.Data);
+    return m;
+}
+
+inline Bytes DataOf(const TBusMessage& m) { return Bytes(m.Data, m.Data + m.Len); }
+
+class LinkTest : public ::testing::Test {
+protected:
+    LinkTest() {
+        TelvaneTestAccess::HoldTimer(*link);
+        link->SetTester(0xF0);
+        clock.SetIdleStep([this] { Cycle(); });
+    }
+
+    void Cycle() {
+        clock.AdvanceMs(100);
+        TelvaneTestAccess::PollTick(*link);
+    }
+    void Cycles(int n) {
+        for (int i = 0; i < n; ++i) Cycle();
+    }
+
+    // The module at address answers every frame written to it with what
+    // answer returns for the request's data (nothing when it returns empty).
+    void ModuleAnswers(std::uint8_t address, std::function<Bytes(const Bytes&)> answer) {
+        bus.SetResponder([address, answer](platform::MemoryConverter& c, const Bytes& w) {
+            if (w.size() < 4 || w[1] != address) return;
+            const Bytes reply = answer(Bytes(w.begin() + 3, w.end() - 1));
+            if (!reply.empty()) c.Feed(FrameOf(w[2], address, reply));
+        });
+    }
+    // The GEM's positive answers: service byte + 0x40, the rest echoed.
+    void GemAnswersPositively() {
+        ModuleAnswers(0x52, [](const Bytes& req) {
+            Bytes reply = req;
+            reply[0] = static_cast<std::uint8_t>(reply[0] + 0x40);
+            return reply;
+        });
+    }
+
+    platform::DialogRecorder dialogs;
+    platform::MemoryConverter bus;
+    platform::ManualClock clock;
+    std::unique_ptr<T_Telvane> link = std::make_unique<T_Telvane>(nullptr);
+};

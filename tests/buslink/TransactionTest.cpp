@@ -1,0 +1,205 @@
+#include "LinkFixture.h"
+
+namespace {
+constexpr double Second = 1.0 / 86400.0;
+}
+
+TEST_F(LinkTest, TransactSendsTheFrameOnceAndReturnsTheReply) {
+    link->RegisterModule(0x52);
+    GemAnswersPositively();
+    TBusMessage msg = Request(0x52, {0x22, 0xC9, 0xFE});
+    int res = 99;
+    link->Transact(msg, res);
+    EXPECT_EQ(res, lrOk);
+    EXPECT_EQ(bus.Writes(), std::vector<Bytes>{FrameOf(0x52, 0xF0, {0x22, 0xC9, 0xFE})});
+    EXPECT_EQ(bus.Writes()[0], (Bytes{0x64, 0x52, 0xF0, 0x22, 0xC9, 0xFE, 0x8F}));
+    EXPECT_EQ(msg.TA, 0xF0);  // whom the module answered
+    EXPECT_EQ(msg.SA, 0);
+    EXPECT_EQ(DataOf(msg), (Bytes{0x62, 0xC9, 0xFE}));
+}
+
+TEST_F(LinkTest, TransactForAnUnregisteredAddressOnlyStampsTheTester) {
+    TBusMessage msg = Request(0x52, {0x22, 0xC9, 0xFE});
+    int res = 99;
+    link->Transact(msg, res);
+    EXPECT_EQ(res, lrNotRegistered);
+    EXPECT_EQ(msg.SA, 0xF0);
+    EXPECT_EQ(msg.TA, 0x52);
+    EXPECT_EQ(DataOf(msg), (Bytes{0x22, 0xC9, 0xFE}));
+    EXPECT_TRUE(bus.Writes().empty());
+}
+
+// A silent module: without an echo the frame goes out every cycle until its
+// time-out; with one it goes out once. Either ends at the first cleanup past 0.864 s.
+TEST_F(LinkTest, SilentModuleTimesOutWithNoEchoOrNoReply) {
+    struct Case {
+        bool echo;
+        int result;
+        size_t writes;
+    } cases[] = {{false, lrNoEcho, 9}, {true, lrNoReply, 1}};
+    link->RegisterModule(0x52);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.echo ? "echo" : "no echo");
+        bus.SetEcho(c.echo);
+        bus.ClearWrites();
+        const double start = clock.Now();
+        TBusMessage msg = Request(0x52, {0x22, 0xC9, 0xFE});
+        int res = 99;
+        link->Transact(msg, res);
+        EXPECT_EQ(res, c.result);
+        EXPECT_EQ(msg.SA, 0);
+        EXPECT_EQ(DataOf(msg), (Bytes{0x22, 0xC9, 0xFE}));
+        EXPECT_EQ(bus.Writes().size(), c.writes);
+        const double took = (clock.Now() - start) / Second;
+        EXPECT_GT(took, 0.864);
+        EXPECT_LT(took, 0.964 + 1e-6);
+    }
+}
+
+TEST_F(LinkTest, UnechoedFrameGoesOutAgainUntilItsEchoArrives) {
+    link->RegisterModule(0x52);
+    bus.SetEcho(false);
+    bus.SetResponder([](platform::MemoryConverter& c, const Bytes& w) {
+        if (c.Writes().size() < 3) return;
+        c.Feed(w);  // the third copy makes it onto the bus
+        c.Feed(FrameOf(0xF0, 0x52, {0x7F}));
+    });
+    TBusMessage msg = Request(0x52, {0x3F});
+    int res = 99;
+    link->Transact(msg, res);
+    EXPECT_EQ(res, lrOk);
+    EXPECT_EQ(bus.Writes().size(), 3u);
+    for (const Bytes& w : bus.Writes()) EXPECT_EQ(w, (Bytes{0x44, 0x52, 0xF0, 0x3F, 0xC5}));
+}
+
+TEST_F(LinkTest, DiagnosticStartAndStopGoOnTheBusOnlyWhenTheModeChanges) {
+    link->RegisterModule(0x52);
+    GemAnswersPositively();
+    int res = 99;
+    link->StartDiagnostic(0x52, res);
+    EXPECT_EQ(res, lrOk);
+    EXPECT_TRUE(TelvaneTestAccess::FindModule(*link, 0x52)->DiagnosticActive);
+    link->StartDiagnostic(0x52, res);
+    EXPECT_EQ(res, lrOk);
+    link->StopDiagnostic(0x52, res);
+    EXPECT_EQ(res, lrOk);
+    EXPECT_FALSE(TelvaneTestAccess::FindModule(*link, 0x52)->DiagnosticActive);
+    link->StopDiagnostic(0x52, res);
+    EXPECT_EQ(res, lrOk);
+    EXPECT_EQ(bus.Writes(), (std::vector<Bytes>{{0x44, 0x52, 0xF0, 0x10, 0x96},
+                                                {0x44, 0x52, 0xF0, 0x20, 0xA6}}));
+    link->StartDiagnostic(0x33, res);
+    EXPECT_EQ(res, lrNotRegistered);
+}
+
+TEST_F(LinkTest, FailedDiagnosticStartOrStopLeavesTheModeAsItWas) {
+    link->RegisterModule(0x52);
+    int res = 99;
+    link->StartDiagnostic(0x52, res);  // echoed, never answered
+    EXPECT_EQ(res, lrNoReply);
+    EXPECT_FALSE(TelvaneTestAccess::FindModule(*link, 0x52)->DiagnosticActive);
+    GemAnswersPositively();
+    link->StartDiagnostic(0x52, res);
+    bus.SetResponder(nullptr);
+    bus.SetEcho(false);
+    link->StopDiagnostic(0x52, res);
+    EXPECT_EQ(res, lrNoEcho);
+    EXPECT_TRUE(TelvaneTestAccess::FindModule(*link, 0x52)->DiagnosticActive);
+}
+
+TEST_F(LinkTest, KeepAliveFollowsMoreThan4Point32SecondsWithoutTransmission) {
+    link->RegisterModule(0x52);
+    link->RegisterModule(0x10);  // never in diagnostic mode: never kept alive
+    GemAnswersPositively();
+    int res = 99;
+    link->StartDiagnostic(0x52, res);
+    ASSERT_EQ(res, lrOk);
+    const double sentAt = TelvaneTestAccess::FindModule(*link, 0x52)->LastSent;
+    bus.ClearWrites();
+    int cycles = 0;
+    while (bus.Writes().empty() && cycles < 100) {
+        Cycle();
+        ++cycles;
+    }
+    ASSERT_EQ(bus.Writes().size(), 1u);
+    EXPECT_EQ(bus.Writes()[0], (Bytes{0x44, 0x52, 0xF0, 0x3F, 0xC5}));
+    // Queued by the first cleanup past 4.32 s, sent by the cycle after it.
+    const double queuedAfter = (clock.Now() - 0.1 * Second - sentAt) / Second;
+    EXPECT_GT(queuedAfter, 4.32);
+    EXPECT_LE(queuedAfter, 4.42 + 1e-6);
+
+    // Answered, it stays queued until its time-out and then goes.
+    Cycles(12);
+    EXPECT_EQ(TelvaneTestAccess::QueueLength(*link, 0x52), 0);
+    EXPECT_EQ(bus.Writes().size(), 1u);
+}
+
+TEST_F(LinkTest, OneFrameLeavesPerCycleEarliestModuleFirst) {
+    link->RegisterModule(0x10);
+    link->RegisterModule(0x52);
+    TelvaneTestAccess::SendTesterPresent(*link, 0x52);
+    TelvaneTestAccess::SendTesterPresent(*link, 0x10);
+    Cycle();
+    EXPECT_EQ(bus.Writes(), std::vector<Bytes>{FrameOf(0x10, 0xF0, {0x3F})});
+    Cycle();
+    EXPECT_EQ(bus.Writes().size(), 2u);
+    EXPECT_EQ(bus.Writes()[1], FrameOf(0x52, 0xF0, {0x3F}));
+}
+
+TEST_F(LinkTest, EchoMarksEveryEqualRequestAndReplyGoesToTheOldest) {
+    link->RegisterModule(0x52);
+    TelvaneTestAccess::SendTesterPresent(*link, 0x52);
+    TelvaneTestAccess::SendTesterPresent(*link, 0x52);
+    TRequestNode* first = TelvaneTestAccess::FindModule(*link, 0x52)->Requests.Next;
+    TRequestNode* second = first->Next;
+    Cycle();  // sends the first
+    Cycle();  // its echo marks both
+    EXPECT_TRUE(first->Echoed);
+    EXPECT_TRUE(second->Echoed);
+    EXPECT_EQ(bus.Writes().size(), 1u);
+
+    bus.Feed(FrameOf(0xF0, 0x52, {0x7F, 0x01}));
+    bus.Feed(FrameOf(0xF0, 0x52, {0x7F, 0x02}));
+    Cycle();
+    // Both replies land on the oldest request; the later one keeps waiting.
+    EXPECT_EQ(first->Outcome, lrOk);
+    EXPECT_EQ(DataOf(first->Msg), (Bytes{0x7F, 0x02}));
+    EXPECT_EQ(first->Msg.SA, 0);
+    EXPECT_FALSE(second->Completed);
+    EXPECT_EQ(second->Msg.SA, 0xF0);
+}
+
+TEST_F(LinkTest, UnregisteredModuleLeavesOnlyFromTheEndOfTheList) {
+    link->RegisterModule(0x10);
+    link->RegisterModule(0x52);
+    GemAnswersPositively();
+    int res = 99;
+    link->StartDiagnostic(0x10, res);  // 0x10 never answers, stays out of diagnostic mode
+    link->StartDiagnostic(0x52, res);
+    ASSERT_EQ(res, lrOk);
+    link->UnregisterModule(0x52);  // last: removed by the next cycle
+    link->UnregisterModule(0x10);
+    Cycle();
+    EXPECT_EQ(TelvaneTestAccess::ModuleOrder(*link), Bytes{0x10});
+    Cycle();
+    EXPECT_TRUE(TelvaneTestAccess::ModuleOrder(*link).empty());
+
+    // A first module unregistered stays, is found, and still transmits and is
+    // kept alive, until the one behind it has gone.
+    link->RegisterModule(0x52);
+    link->RegisterModule(0x10);
+    link->StartDiagnostic(0x52, res);
+    ASSERT_EQ(res, lrOk);
+    link->UnregisterModule(0x52);
+    bus.ClearWrites();
+    Cycles(50);
+    EXPECT_EQ(TelvaneTestAccess::ModuleOrder(*link), (Bytes{0x52, 0x10}));
+    ASSERT_FALSE(bus.Writes().empty());
+    EXPECT_EQ(bus.Writes()[0], FrameOf(0x52, 0xF0, {0x3F}));
+    link->UnregisterModule(0x10);
+    Cycles(2);
+    EXPECT_TRUE(TelvaneTestAccess::ModuleOrder(*link).empty());
+    bus.ClearWrites();
+    Cycles(60);  // no keep-alive, and no diagnostic stop, for a removed module
+    EXPECT_TRUE(bus.Writes().empty());
+}
