@@ -59,7 +59,9 @@ void TCanvas::TextRect(const QRect& r, const std::string& text) {
     if (r.width() <= 0 || r.height() <= 0) return;
     painter_.save();
     painter_.setClipRect(r, Qt::IntersectClip);
-    painter_.setFont(font_);
+    QFont font = font_;  // text is pixel-exact too: one colour, no smoothing
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoAntialias));
+    painter_.setFont(font);
     painter_.setPen(fontColor_);
     painter_.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine |
                              Qt::TextShowMnemonic,
