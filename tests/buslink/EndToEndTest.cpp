@@ -1,0 +1,115 @@
+// The link over the real COM port layer on a pseudo-terminal, gemsim behind
+// it, with the real timer and clock.
+#include "tests/common/GemSimProcess.h"
+
+#include "buslink/Telvane.h"
+#include "platform/Dialogs.h"
+#include "platform/EventWait.h"
+#include "platform/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+TBusMessage Request(const Bytes& data) {
+    TBusMessage m;
+    m.TA = 0x52;
+    m.Len = static_cast<std::uint8_t>(data.size());
+    std::copy(data.begin(), data.end(), m.Data);
+    return m;
+}
+
+Bytes DataOf(const TBusMessage& m) { return Bytes(m.Data, m.Data + m.Len); }
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void StartSim(const QStringList& args) {
+        ASSERT_TRUE(sim.Start(args)) << sim.Error().toStdString();
+        setenv("DORVIK_COM2", sim.PtyPath().toLocal8Bit().constData(), 1);
+        link.setProperty("Port", 2);
+        link.SetTester(0xF0);
+        ASSERT_EQ(link.RegisterModule(0x52), lrOk);
+        ASSERT_TRUE(link.Opened());
+    }
+    void TearDown() override {
+        link.UnregisterModule(0x52);
+        unsetenv("DORVIK_COM2");
+    }
+    // Lets the real event loop run for a while.
+    static void RunFor(int ms) {
+        const double until = platform::Now() + ms / platform::MsPerDay;
+        platform::WaitUntil([] { return false; }, until);
+    }
+
+    platform::DialogRecorder dialogs;  // any box would be a failure; none is answered by hand
+    GemSimProcess sim{DORVIK_GEMSIM_PATH};
+    T_Telvane link{nullptr};
+};
+
+} // namespace
+
+TEST_F(EndToEnd, ReadsWritesAndReadsBackTheFlags) {
+    StartSim({"--flags", "81 40 00 00 00"});
+    int res = 99;
+    link.StartDiagnostic(0x52, res);
+    ASSERT_EQ(res, lrOk);
+
+    TBusMessage read = Request({0x22, 0xC9, 0xFE});
+    link.Transact(read, res);
+    ASSERT_EQ(res, lrOk);
+    EXPECT_EQ(read.TA, 0xF0);
+    EXPECT_EQ(DataOf(read), (Bytes{0x62, 0xC9, 0xFE, 0x81, 0x40, 0x00, 0x00, 0x00}));
+
+    TBusMessage write = Request({0xB1, 0x01, 0x55, 0x83, 0x40, 0x00, 0x01});
+    link.Transact(write, res);
+    ASSERT_EQ(res, lrOk);
+    EXPECT_EQ(DataOf(write), (Bytes{0xF1, 0x01, 0x55}));
+
+    read = Request({0x22, 0xC9, 0xFE});
+    link.Transact(read, res);
+    ASSERT_EQ(res, lrOk);
+    EXPECT_EQ(DataOf(read), (Bytes{0x62, 0xC9, 0xFE, 0x83, 0x40, 0x00, 0x01, 0x00}));
+    EXPECT_EQ(sim.Flags(), (std::array<std::uint8_t, 5>{0x83, 0x40, 0x00, 0x01, 0x00}));
+
+    link.StopDiagnostic(0x52, res);
+    EXPECT_EQ(res, lrOk);
+    EXPECT_TRUE(dialogs.Entries().empty());
+}
+
+TEST_F(EndToEnd, MissingConverterOrModuleGivesNoEchoOrNoReply) {
+    struct Case {
+        const char* fault;
+        int result;
+    } cases[] = {{"--no-echo", lrNoEcho}, {"--silent", lrNoReply}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        StartSim({c.fault});
+        int res = 99;
+        link.StartDiagnostic(0x52, res);
+        EXPECT_EQ(res, c.result);
+        link.UnregisterModule(0x52);
+        RunFor(200);  // the poll cycle removes the record
+        sim.Stop();
+    }
+}
+
+TEST_F(EndToEnd, KeepAliveGoesOutWhileIdleInDiagnosticMode) {
+    StartSim({});
+    int res = 99;
+    link.StartDiagnostic(0x52, res);
+    ASSERT_EQ(res, lrOk);
+    RunFor(4800);
+    EXPECT_TRUE(sim.Frames("RX").contains("44 52 F0 3F C5")) << sim.LogLines().join('\n').toStdString();
+    EXPECT_TRUE(sim.Frames("TX").contains("44 F0 52 7F 05"));
+    // Still in diagnostic mode thanks to it: a read is answered (once the
+    // answered keep-alive has left the queue, or it would take the reply).
+    RunFor(1000);
+    TBusMessage read = Request({0x22, 0xC9, 0xFE});
+    link.Transact(read, res);
+    EXPECT_EQ(res, lrOk);
+}

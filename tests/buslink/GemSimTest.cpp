@@ -1,0 +1,168 @@
+// The simulator's logic in-process: bytes in, bytes out, time passed by hand.
+#include "GemSim.h"
+#include "Options.h"
+
+#include "buslink/Frame.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using gemsim::GemSim;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+Bytes FrameOf(std::uint8_t ta, std::uint8_t sa, const Bytes& data) {
+    TBusMessage m;
+    m.TA = ta;
+    m.Len = static_cast<std::uint8_t>(data.size());
+    std::copy(data.begin(), data.end(), m.Data);
+    std::uint8_t frame[buslink::MaxFrameLength];
+    return Bytes(frame, frame + buslink::BuildFrame(m, sa, frame));
+}
+
+struct Sim {
+    explicit Sim(gemsim::Options o = {})
+        : sim(o, [this](const char* d, const Bytes& f) { log.push_back(std::string(d) + ":" + std::to_string(f.size())); },
+              [this](const std::array<std::uint8_t, 5>& f) { saved.push_back(f); }) {}
+    // Sends bytes at time t and returns the echo; answers collect in replies.
+    Bytes Send(const Bytes& bytes, std::int64_t t) {
+        Bytes echo = sim.OnInput(bytes.data(), bytes.size(), t);
+        Bytes due = sim.TakeDue(t + 1000);
+        replies.insert(replies.end(), due.begin(), due.end());
+        sim.Tick(t);
+        return echo;
+    }
+    GemSim sim;
+    std::vector<std::string> log;
+    std::vector<std::array<std::uint8_t, 5>> saved;
+    Bytes replies;
+};
+
+} // namespace
+
+TEST(GemSim, AnswersTheServicesOfTheGemInDiagnosticMode) {
+    Sim s;
+    const Bytes read = FrameOf(0x52, 0xF0, {0x22, 0xC9, 0xFE});
+    EXPECT_EQ(s.Send(read, 0), read);  // echoed unchanged
+    EXPECT_TRUE(s.replies.empty());     // not in diagnostic mode yet
+
+    struct Case {
+        Bytes request;
+        Bytes answer;
+    } cases[] = {
+        {{0x10}, {0x50}},
+        {{0x3F}, {0x7F}},
+        {{0x22, 0xC9, 0xFE}, {0x62, 0xC9, 0xFE, 0x81, 0x40, 0x00, 0x00, 0x00}},
+        {{0xB1, 0x01, 0x55, 0x01, 0x02, 0x03, 0x04}, {0xF1, 0x01, 0x55}},
+        {{0x22, 0xC9, 0xFE}, {0x62, 0xC9, 0xFE, 0x01, 0x02, 0x03, 0x04, 0x00}},
+        {{0x22, 0xC9}, {}},  // unknown or short requests get nothing
+        {{0xB1, 0x01, 0x55, 0x01}, {}},
+        {{0x20}, {0x60}},
+        {{0x3F}, {}},  // out of diagnostic mode again
+    };
+    std::int64_t t = 100;
+    for (const Case& c : cases) {
+        s.replies.clear();
+        s.Send(FrameOf(0x52, 0xF1, c.request), t += 100);
+        EXPECT_EQ(s.replies, c.answer.empty() ? Bytes{} : FrameOf(0xF1, 0x52, c.answer));
+    }
+    ASSERT_EQ(s.saved.size(), 1u);
+    EXPECT_EQ(s.saved[0], (std::array<std::uint8_t, 5>{1, 2, 3, 4, 0}));
+}
+
+TEST(GemSim, AnswersAfterTheReplyDelayAndLeavesDiagnosticModeAfterFiveQuietSeconds) {
+    gemsim::Options o;
+    o.replyDelayMs = 30;
+    Sim s(o);
+    const Bytes start = FrameOf(0x52, 0xF0, {0x10});
+    s.sim.OnInput(start.data(), start.size(), 1000);
+    EXPECT_TRUE(s.sim.TakeDue(1029).empty());
+    EXPECT_EQ(s.sim.NextEventMs(), 1030);
+    EXPECT_EQ(s.sim.TakeDue(1030), FrameOf(0xF0, 0x52, {0x50}));
+    s.sim.Tick(5999);
+    EXPECT_TRUE(s.sim.Diagnostic());
+    s.sim.Tick(6000);
+    EXPECT_FALSE(s.sim.Diagnostic());
+}
+
+TEST(GemSim, FaultOptionsSilenceOrCorruptItsAnswers) {
+    const Bytes start = FrameOf(0x52, 0xF0, {0x10});
+    gemsim::Options noEcho;
+    noEcho.noEcho = true;
+    Sim a(noEcho);
+    EXPECT_TRUE(a.Send(start, 0).empty());
+    EXPECT_TRUE(a.replies.empty());
+
+    gemsim::Options silent;
+    silent.silent = true;
+    Sim b(silent);
+    EXPECT_EQ(b.Send(start, 0), start);
+    EXPECT_TRUE(b.replies.empty());
+
+    gemsim::Options corrupt;
+    corrupt.corrupt = 1;
+    Sim c(corrupt);
+    c.Send(start, 0);
+    Bytes expected = FrameOf(0xF0, 0x52, {0x50});
+    ASSERT_EQ(c.replies.size(), expected.size());
+    EXPECT_NE(c.replies.back(), expected.back());
+}
+
+// Random garbage, half frames and floods: the simulator keeps going and
+// answers nothing but the valid frames hidden in them.
+TEST(GemSim, GarbageAndFloodsNeverMakeItAnswerWrongly) {
+    gemsim::Options o;
+    o.noise = 0.5;
+    Sim s(o);
+    std::mt19937 random(7);
+    const Bytes start = FrameOf(0x52, 0xF0, {0x10});
+    Bytes stream;
+    for (int i = 0; i < 200000; ++i) stream.push_back(static_cast<std::uint8_t>(random() & 0xF0));  // no 4 nibble
+    stream.insert(stream.end(), start.begin(), start.end());
+    for (int i = 0; i < 100000; ++i) stream.push_back(static_cast<std::uint8_t>(random()));
+    for (size_t at = 0; at < stream.size(); at += 4096) {
+        const size_t n = std::min<size_t>(4096, stream.size() - at);
+        const Bytes echo = s.sim.OnInput(stream.data() + at, n, 0);
+        ASSERT_GE(echo.size(), n);
+        ASSERT_TRUE(std::equal(stream.begin() + at, stream.begin() + at + n, echo.begin()));
+    }
+    EXPECT_TRUE(s.sim.Diagnostic());
+    // Whatever random frames were accepted, every answer is a well-formed frame from the GEM.
+    Bytes out = s.sim.TakeDue(1 << 30);
+    ASSERT_FALSE(out.empty());
+    out.push_back(0);  // lets the last frame be looked at
+    int length = static_cast<int>(out.size());
+    TBusMessage frame;
+    int frames = 0;
+    for (;;) {
+        auto r = buslink::ExtractFrame(out.data(), length, frame);
+        if (r == buslink::TExtract::NoFrame) break;
+        if (r == buslink::TExtract::Frame && frame.SA == 0x52) ++frames;
+    }
+    EXPECT_GE(frames, 1);
+}
+
+TEST(GemSimOptions, ParsesFlagsAndRefusesBadValues) {
+    EXPECT_EQ(gemsim::ParseFlags("81 40 00 00 0a"), (std::array<std::uint8_t, 5>{0x81, 0x40, 0, 0, 0x0A}));
+    EXPECT_EQ(gemsim::ParseFlags("8140000000\n"), (std::array<std::uint8_t, 5>{0x81, 0x40, 0, 0, 0}));
+    for (const char* bad : {"", "81 40 00 00", "81 40 00 00 00 00", "8 14 00 00 00", "zz 40 00 00 00"})
+        EXPECT_FALSE(gemsim::ParseFlags(bad)) << bad;
+    EXPECT_EQ(gemsim::FormatFlags({0x81, 0x40, 0, 0, 0x0A}), "81 40 00 00 0A");
+
+    std::string error;
+    const char* good[] = {"gemsim", "--reply-delay", "5", "--noise", "0.25", "--flags", "01 02 03 04 05", "--silent"};
+    auto o = gemsim::ParseOptions(8, const_cast<char**>(good), error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->replyDelayMs, 5);
+    EXPECT_DOUBLE_EQ(o->noise, 0.25);
+    EXPECT_TRUE(o->silent);
+    for (std::vector<const char*> bad : {std::vector<const char*>{"gemsim", "--noise", "2"},
+                                         {"gemsim", "--reply-delay"},
+                                         {"gemsim", "--bogus"},
+                                         {"gemsim", "--flags", "1 2 3"}}) {
+        EXPECT_FALSE(gemsim::ParseOptions(static_cast<int>(bad.size()), const_cast<char**>(bad.data()), error));
+        EXPECT_FALSE(error.empty());
+    }
+}
