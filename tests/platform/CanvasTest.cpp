@@ -1,0 +1,122 @@
+#include "platform/Canvas.h"
+
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <utility>
+
+namespace {
+
+using Pixels = std::set<std::pair<int, int>>;
+
+// Draws on a white 20 x 20 image and returns the pixels that are not white.
+Pixels Draw(const std::function<void(platform::TCanvas&)>& paint) {
+    QImage img(20, 20, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        platform::TCanvas c(p);
+        c.SetPenColor(Qt::black);
+        c.SetBrushColor(Qt::red);
+        paint(c);
+    }
+    Pixels out;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            if (img.pixelColor(x, y) != QColor(Qt::white)) out.insert({x, y});
+    return out;
+}
+
+TEST(Canvas, LinesCoverTheStartButNotTheEndPoint) {
+    struct Case {
+        QPoint from, to;
+        Pixels pixels;
+    };
+    const Case cases[] = {
+        {{2, 3}, {5, 3}, {{2, 3}, {3, 3}, {4, 3}}},
+        {{4, 6}, {4, 3}, {{4, 6}, {4, 5}, {4, 4}}},
+        {{1, 1}, {4, 4}, {{1, 1}, {2, 2}, {3, 3}}},
+        {{5, 1}, {2, 4}, {{5, 1}, {4, 2}, {3, 3}}},
+        {{7, 7}, {7, 7}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Draw([&](platform::TCanvas& cv) {
+                      cv.MoveTo(c.from.x(), c.from.y());
+                      cv.LineTo(c.to.x(), c.to.y());
+                  }),
+                  c.pixels)
+            << c.from.x() << "," << c.from.y() << " to " << c.to.x() << "," << c.to.y();
+}
+
+TEST(Canvas, PathDrawsTheMiddlePointOnceAndRectangleFillsItsInside) {
+    EXPECT_EQ(Draw([](platform::TCanvas& c) {
+                  c.MoveTo(0, 2);
+                  c.LineTo(0, 0);
+                  c.LineTo(2, 0);
+              }),
+              (Pixels{{0, 2}, {0, 1}, {0, 0}, {1, 0}}));
+    QImage img(6, 6, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        platform::TCanvas c(p);
+        c.SetPenColor(Qt::black);
+        c.SetBrushColor(Qt::red);
+        c.Rectangle(1, 1, 5, 5);
+    }
+    EXPECT_EQ(img.pixelColor(1, 1), QColor(Qt::black));
+    EXPECT_EQ(img.pixelColor(4, 4), QColor(Qt::black));
+    EXPECT_EQ(img.pixelColor(2, 3), QColor(Qt::red));
+    EXPECT_EQ(img.pixelColor(5, 5), QColor(Qt::white));
+}
+
+TEST(Canvas, FocusRectangleIsDottedAndDrawingItTwiceRemovesIt) {
+    QImage img(12, 8, QImage::Format_RGB32);
+    img.fill(QColor(10, 200, 30));
+    const QImage before = img;
+    {
+        QPainter p(&img);
+        platform::TCanvas c(p);
+        c.DrawFocusRect(QRect(1, 1, 10, 6));
+        p.end();
+        EXPECT_EQ(img.pixelColor(1, 1), QColor(245, 55, 225));
+        EXPECT_EQ(img.pixelColor(2, 1), QColor(10, 200, 30));
+        EXPECT_EQ(img.pixelColor(5, 4), QColor(10, 200, 30));  // inside untouched
+        QPainter p2(&img);
+        platform::TCanvas c2(p2);
+        c2.DrawFocusRect(QRect(1, 1, 10, 6));
+    }
+    EXPECT_EQ(img, before);
+}
+
+QImage Text(const std::string& s) {
+    QImage img(60, 16, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    platform::TCanvas c(p);
+    c.TextRect(QRect(0, 0, 60, 16), s);
+    return img;
+}
+
+TEST(Canvas, TextShowsMnemonicsAndStaysInsideItsRectangle) {
+    EXPECT_NE(Text("&x"), Text("x"));   // underlined
+    EXPECT_EQ(Text("&&"), Text("&&&")); // one "&" each; the last lone "&" shows nothing
+    EXPECT_NE(Text("&&"), Text(""));
+
+    QImage img(60, 30, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        platform::TCanvas c(p);
+        c.TextRect(QRect(0, 10, 10, 10), "WWWWWWWW");
+    }
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 60; ++x)
+            if (img.pixelColor(x, y) != QColor(Qt::white))
+                EXPECT_TRUE(QRect(0, 10, 10, 10).contains(x, y)) << x << "," << y;
+}
+
+} // namespace

@@ -1,0 +1,78 @@
+#include "platform/CustomGrid.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CustomGrid, BorderWidthsMatchTheFrame) {
+    platform::TCustomGrid grid;
+    struct Case {
+        platform::TBorderStyle style;
+        bool ctl3D;
+        int width;
+    };
+    for (Case c : {Case{platform::bsSingle, true, 4}, Case{platform::bsSingle, false, 2},
+                   Case{platform::bsNone, true, 0}}) {
+        grid.SetBorderStyle(c.style);
+        grid.SetCtl3D(c.ctl3D);
+        EXPECT_EQ(grid.BorderWidth(), c.width);
+        EXPECT_EQ(grid.frameWidth() * 2, c.width);
+    }
+}
+
+TEST(CustomGrid, PressesPickRowsAndADoubleClickIsReportedInsteadOfTheSecondSelection) {
+    platform::TCustomGrid grid;
+    grid.SetDefaultRowHeight(10);
+    grid.SetRowCount(5);
+    grid.resize(100, 34);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    EXPECT_EQ(grid.VisibleRowCount(), 3);
+    int dbl = 0, downs = 0;
+    grid.OnDblClick = [&](QObject*) { ++dbl; };
+    grid.OnMouseDown = [&](QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { ++downs; };
+    auto at = [&](int y) { return grid.viewport()->mapTo(&grid, QPoint(5, y)); };
+    QTest::mouseClick(grid.windowHandle(), Qt::LeftButton, {}, at(15));
+    EXPECT_EQ(grid.Row(), 1);
+    QTest::mouseClick(grid.windowHandle(), Qt::RightButton, {}, at(25));
+    EXPECT_EQ(grid.Row(), 1);
+    QTest::mouseDClick(grid.windowHandle(), Qt::LeftButton, {}, at(5));
+    EXPECT_EQ(dbl, 1);
+    EXPECT_EQ(downs, 4);
+    EXPECT_EQ(grid.Row(), 0);
+    EXPECT_TRUE(grid.hasFocus());
+}
+
+TEST(CustomGrid, KeysMoveRowAndScrollItIntoView) {
+    platform::TCustomGrid grid;
+    grid.SetDefaultRowHeight(10);
+    grid.SetRowCount(20);
+    grid.resize(100, 34);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int row, top;
+    };
+    const Step steps[] = {{Qt::Key_Down, {}, 1, 0},
+                          {Qt::Key_PageDown, {}, 4, 2},
+                          {Qt::Key_End, {}, 4, 2},
+                          {Qt::Key_End, Qt::ControlModifier, 19, 17},
+                          {Qt::Key_Down, {}, 19, 17},
+                          {Qt::Key_PageUp, {}, 16, 16},
+                          {Qt::Key_Home, Qt::ControlModifier, 0, 0},
+                          {Qt::Key_Up, {}, 0, 0}};
+    for (const Step& s : steps) {
+        QTest::keyClick(&grid, s.key, s.mods);
+        EXPECT_EQ(grid.Row(), s.row) << s.key;
+        EXPECT_EQ(grid.TopRow(), s.top) << s.key;
+    }
+    EXPECT_TRUE(grid.verticalScrollBar()->hasTracking() == grid.ThumbTracking());
+}
+
+} // namespace
