@@ -3,6 +3,7 @@
 #include "trace/MapText.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 std::vector<std::string>* UnitNames = nullptr;
@@ -19,14 +20,11 @@ constexpr int FileBufferSize = 8192;
 
 std::intptr_t markerAddress() { return reinterpret_cast<std::intptr_t>(&TextStart); }
 
-// A text file read line by line through a fixed buffer. Lines end at LF; a CR
-// before it is dropped.
+// A text file read line by line through one fixed buffer. Lines end at LF;
+// a CR before it is dropped.
 class MapFile {
 public:
-    explicit MapFile(const std::string& name) : name_(name) {
-        file_ = std::fopen(name.c_str(), "rb");
-        if (file_) std::setvbuf(file_, buffer_, _IOFBF, sizeof buffer_);
-    }
+    explicit MapFile(const std::string& name) : name_(name) { file_ = std::fopen(name.c_str(), "rb"); }
     ~MapFile() {
         if (file_) std::fclose(file_);
     }
@@ -37,26 +35,38 @@ public:
 
     bool ReadLine(std::string& line) {
         line.clear();
-        if (eof_) return false;
-        int c;
-        while ((c = std::getc(file_)) != EOF) {
-            if (c == '\n') break;
-            line.push_back(static_cast<char>(c));
-        }
-        if (c == EOF) {
-            if (std::ferror(file_)) throw EInOutError("Read error in " + name_);
-            eof_ = true;
-            if (line.empty()) return false;
+        for (;;) {
+            if (pos_ == end_ && !fill()) {
+                if (line.empty()) return false;
+                break;
+            }
+            const char* start = buffer_ + pos_;
+            const void* nl = std::memchr(start, '\n', end_ - pos_);
+            if (nl) {
+                const std::size_t n = static_cast<const char*>(nl) - start;
+                line.append(start, n);
+                pos_ += n + 1;
+                break;
+            }
+            line.append(start, end_ - pos_);
+            pos_ = end_;
         }
         if (!line.empty() && line.back() == '\r') line.pop_back();
         return true;
     }
 
 private:
+    bool fill() {
+        pos_ = 0;
+        end_ = std::fread(buffer_, 1, sizeof buffer_, file_);
+        if (end_ == 0 && std::ferror(file_)) throw EInOutError("Read error in " + name_);
+        return end_ > 0;
+    }
+
     std::string name_;
     std::FILE* file_ = nullptr;
     char buffer_[FileBufferSize];
-    bool eof_ = false;
+    std::size_t pos_ = 0, end_ = 0;
 };
 
 bool contains(const std::string& line, const char* text) { return line.find(text) != std::string::npos; }
