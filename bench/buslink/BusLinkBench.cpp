@@ -1,0 +1,147 @@
+// Benchmarks of the bus link:
+//  - CPU used by a blocking Transact that times out (the wait must not spin),
+//  - round trip of Transact against gemsim on a pseudo-terminal,
+//  - ExtractFrame throughput on a noisy byte stream.
+#include "buslink/Frame.h"
+#include "buslink/Telvane.h"
+#include "platform/ComPortMemory.h"
+#include "platform/Dialogs.h"
+#include "tests/common/GemSimProcess.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <random>
+#include <vector>
+
+namespace {
+
+double processCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+double wallSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+TBusMessage ReadFlags() {
+    TBusMessage m;
+    m.TA = 0x52;
+    m.Len = 3;
+    m.Data[0] = 0x22;
+    m.Data[1] = 0xC9;
+    m.Data[2] = 0xFE;
+    return m;
+}
+
+// A converter that never echoes: every Transact waits out its 0.864 s.
+void BM_TransactTimeoutCpu(benchmark::State& state) {
+    platform::DialogRecorder dialogs;
+    platform::MemoryConverter bus;
+    bus.SetEcho(false);
+    T_Telvane link(nullptr);
+    link.SetTester(0xF0);
+    link.RegisterModule(0x52);
+    double cpu = 0, wall = 0;
+    int result = 0;
+    for (auto _ : state) {
+        TBusMessage msg = ReadFlags();
+        const double c0 = processCpuSeconds(), w0 = wallSeconds();
+        link.Transact(msg, result);
+        cpu += processCpuSeconds() - c0;
+        wall += wallSeconds() - w0;
+    }
+    if (result != lrNoEcho) state.SkipWithError("expected lrNoEcho");
+    state.counters["wall_s"] = wall / static_cast<double>(state.iterations());
+    state.counters["cpu_ms"] = 1000 * cpu / static_cast<double>(state.iterations());
+    state.counters["cpu_percent"] = 100 * cpu / wall;
+}
+BENCHMARK(BM_TransactTimeoutCpu)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TransactRoundTripGemSim(benchmark::State& state) {
+    platform::DialogRecorder dialogs;
+    GemSimProcess sim(DORVIK_GEMSIM_PATH);
+    if (!sim.Start({"--reply-delay", "20"})) {
+        state.SkipWithError(sim.Error().toStdString().c_str());
+        return;
+    }
+    setenv("DORVIK_COM2", sim.PtyPath().toLocal8Bit().constData(), 1);
+    T_Telvane link(nullptr);
+    link.SetTester(0xF0);
+    link.SetPort(2);
+    link.RegisterModule(0x52);
+    int result = 0;
+    link.StartDiagnostic(0x52, result);
+    if (result != lrOk) {
+        state.SkipWithError("no diagnostic mode");
+        return;
+    }
+    int failures = 0;
+    double worst = 0;
+    for (auto _ : state) {
+        TBusMessage msg = ReadFlags();
+        const double w0 = wallSeconds();
+        link.Transact(msg, result);
+        worst = std::max(worst, wallSeconds() - w0);
+        failures += result != lrOk;
+    }
+    state.counters["failures"] = failures;
+    state.counters["worst_ms"] = worst * 1000;
+    link.StopDiagnostic(0x52, result);
+    link.UnregisterModule(0x52);
+    unsetenv("DORVIK_COM2");
+}
+BENCHMARK(BM_TransactRoundTripGemSim)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Valid frames with random noise between them.
+void BM_ExtractFrameNoisyStream(benchmark::State& state) {
+    std::mt19937 random(1);
+    std::vector<std::uint8_t> stream;
+    while (stream.size() < (1u << 20)) {
+        TBusMessage m;
+        m.TA = 0xF0;
+        m.Len = static_cast<std::uint8_t>(random() % 9);
+        for (auto& d : m.Data) d = static_cast<std::uint8_t>(random());
+        std::uint8_t frame[buslink::MaxFrameLength];
+        const int n = buslink::BuildFrame(m, 0x52, frame);
+        stream.insert(stream.end(), frame, frame + n);
+        for (int k = static_cast<int>(random() % 4); k > 0; --k) stream.push_back(static_cast<std::uint8_t>(random()));
+    }
+    std::vector<std::uint8_t> buffer(T_Telvane::InBufferSize);
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        size_t at = 0;
+        int length = 0;
+        TBusMessage received;
+        while (at < stream.size() || length > 4) {
+            // Refill as a read would, never past the buffer.
+            const size_t take = std::min(stream.size() - at, buffer.size() - static_cast<size_t>(length));
+            std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(at), take, buffer.begin() + length);
+            at += take;
+            length += static_cast<int>(take);
+            buslink::TExtract r;
+            while ((r = buslink::ExtractFrame(buffer.data(), length, received)) != buslink::TExtract::NoFrame)
+                frames += r == buslink::TExtract::Frame;
+            if (at >= stream.size()) break;
+        }
+        benchmark::DoNotOptimize(received);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
+    state.counters["frames_per_pass"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ExtractFrameNoisyStream)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
