@@ -17,6 +17,20 @@ std::uint8_t* TraceBuffer = nullptr;
 namespace {
 
 platform::TExitProc OldExitProc = nullptr;
+bool exitProcInstalled = false;
+
+// Cleared after release, unlike the bare release: a later Trace finds no
+// buffer and returns instead of writing into freed memory.
+void releaseState() {
+    delete[] TraceBuffer;
+    delete LineList;
+    delete PublicList;
+    delete UnitNames;
+    TraceBuffer = nullptr;
+    LineList = nullptr;
+    PublicList = nullptr;
+    UnitNames = nullptr;
+}
 
 // x86 and x86-64 near call: opcode and 32-bit displacement.
 constexpr std::intptr_t CallInstructionLength = 5;
@@ -52,6 +66,9 @@ std::string MapFileNameFor(const std::string& exeName) {
 void InitTrace() { InitTrace(platform::ExeName()); }
 
 void InitTrace(const std::string& exeName) {
+    // A second set-up (tests start the program more than once) replaces the
+    // tables; the exit procedure is in the chain once only.
+    releaseState();
     UnitNames = new std::vector<std::string>;
     UnitNames->push_back(maptext::FileNamePart(exeName).substr(0, 255));
 
@@ -63,8 +80,11 @@ void InitTrace(const std::string& exeName) {
     // The buffer and the exit procedure are set up whatever the map holds,
     // so that a broken map still leaves a working facility behind.
     TraceBuffer = new std::uint8_t[TraceBufferSize];
-    OldExitProc = platform::ExitProc();
-    platform::SetExitProc(TraceExitProc);
+    if (!exitProcInstalled) {
+        OldExitProc = platform::ExitProc();
+        platform::SetExitProc(TraceExitProc);
+        exitProcInstalled = true;
+    }
 
     // The public symbols are read even when the line reader failed; the
     // first fault is passed on afterwards.
@@ -133,14 +153,6 @@ void SendTrace(const void* ReturnAddress, std::uint8_t Level, const std::string&
 
 void TraceExitProc() {
     platform::SetExitProc(OldExitProc);
-    delete[] TraceBuffer;
-    delete LineList;
-    delete PublicList;
-    delete UnitNames;
-    // Cleared here, unlike the bare release: a later Trace finds no buffer and
-    // returns instead of writing into freed memory.
-    TraceBuffer = nullptr;
-    LineList = nullptr;
-    PublicList = nullptr;
-    UnitNames = nullptr;
+    exitProcInstalled = false;
+    releaseState();
 }

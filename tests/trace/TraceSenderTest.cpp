@@ -239,3 +239,20 @@ TEST(TraceExitProc, RunsBeforeTheProcedureInstalledEarlierAndRestoresIt) {
 }
 
 }  // namespace
+
+namespace {
+
+int earlierRuns = 0;
+void CountingExitProc() { ++earlierRuns; }
+
+TEST(TraceExitProc, ASecondInitTraceKeepsOneExitProcedureInTheChain) {
+    platform::SetExitProc(CountingExitProc);
+    QTemporaryDir dir;
+    InitTrace(dir.filePath("prog").toStdString());
+    InitTrace(dir.filePath("prog").toStdString());
+    platform::RunExitProcs();
+    EXPECT_EQ(earlierRuns, 1);
+    EXPECT_EQ(TraceBuffer, nullptr);
+}
+
+}  // namespace
