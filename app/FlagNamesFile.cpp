@@ -54,7 +54,9 @@ bool WriteFlagNamesFile(const std::string& Path, const std::string& Bytes) {
     QSaveFile file(platform::FromAnsi(Path));
     if (!file.open(QIODevice::WriteOnly)) return false;
     const qint64 size = static_cast<qint64>(Bytes.size());
-    if (file.write(Bytes.data(), size) != size) {
+    // Flush here and check: commit renames the new file over the old one even
+    // when its own final flush fails (a full disk would leave a cut-off file).
+    if (file.write(Bytes.data(), size) != size || !file.flush() || file.error() != QFileDevice::NoError) {
         file.cancelWriting();
         return false;
     }

@@ -111,6 +111,7 @@ object Form1: TForm1
     Align = alClient
     TabOrder = 1
     OnDblClick = CheckListBox1DblClick
+    OnKeyDown = CheckListBox1KeyDown
     OnStateChange = CheckListBox1StateChange
     Items.Strings = (
       'radio is present'

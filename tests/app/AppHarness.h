@@ -1,0 +1,53 @@
+#pragma once
+// The whole tool in process: Form1 and Form2 created as the program creates
+// them, gemsim on pseudo-terminals behind the COM ports, message boxes
+// recorded, trace records caught, and gem.dat in a directory of the test.
+#include "app/Unit1.h"
+#include "app/Unit2.h"
+#include "tests/common/GemSimProcess.h"
+#include "tests/common/TraceCatcher.h"
+#include "platform/Dialogs.h"
+
+#include <QTemporaryDir>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class AppHarness : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts gemsim with args and points DORVIK_COM<port> at it.
+    GemSimProcess& StartSim(int port, const QStringList& args = {});
+    // The program's start: Form1 from its layout (FormCreate included), then Form2.
+    void OpenWindow();
+    // Closes the main window (FormClose) and frees both windows.
+    void CloseWindow();
+
+    std::string NamesFilePath() const;
+    void WriteNamesFile(const std::string& bytes) const;
+    std::string ReadNamesFile() const;
+
+    // Texts of the message boxes, of the trace records, and the rows.
+    std::vector<std::string> Messages() const;
+    std::vector<std::string> Traces() const;
+    std::vector<std::string> RowNames() const;
+    std::vector<int> CheckedRows() const;
+
+    void ClickStartStop();
+    // A real double-click at client x of the row (in the check area when x < ItemHeight).
+    void DoubleClickRow(int row, int x = 60);
+    void PressKey(Qt::Key key);
+
+    // Fresh XDG_RUNTIME_DIR first: the catcher and Trace look up the socket there.
+    std::unique_ptr<ScopedTraceRuntimeDir> runtimeDir_;
+    std::unique_ptr<TraceCatcher> catcher_;
+    QTemporaryDir home_;
+    platform::DialogRecorder dialogs_;
+    std::vector<std::unique_ptr<GemSimProcess>> sims_;
+};

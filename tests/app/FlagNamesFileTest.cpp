@@ -1,0 +1,78 @@
+#include "app/FlagNamesFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+TEST(FlagNamesPath, IsTheExecutablesDirectoryWithGemDat) {
+    struct Case {
+        const char* exe;
+        const char* path;
+    } cases[] = {
+        {"/usr/local/bin/dorvik", "/usr/local/bin/gem.dat"},
+        {"/opt/tools/dorvik.bin", "/opt/tools/gem.dat"},
+        {"/dorvik", "/gem.dat"},  // a program in the root
+        {"build/bin/dorvik", "build/bin/gem.dat"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FlagNamesPath(c.exe), c.path) << c.exe;
+}
+
+TEST(FlagNamesPath, FollowsTheSeamThenTheRealExecutable) {
+    SetFlagNamesExeName("/somewhere/else/dorvik");
+    EXPECT_EQ(FlagNamesFileName(), "/somewhere/else/gem.dat");
+    SetFlagNamesExeName("");
+    const std::string real = FlagNamesFileName();
+    EXPECT_EQ(real, QDir(QCoreApplication::applicationDirPath()).filePath("gem.dat").toStdString());
+}
+
+std::string contents(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    return f.readAll().toStdString();
+}
+
+TEST(FlagNamesFile, WritesWholeAndReadsBack) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("gem.dat").toStdString();
+    std::string bytes;
+    EXPECT_FALSE(ReadFlagNamesFile(path, bytes));  // missing
+    ASSERT_TRUE(WriteFlagNamesFile(path, "a\r\nb\r\n"));
+    ASSERT_TRUE(ReadFlagNamesFile(path, bytes));
+    EXPECT_EQ(bytes, "a\r\nb\r\n");
+    ASSERT_TRUE(WriteFlagNamesFile(path, std::string("x\0y", 3)));
+    ASSERT_TRUE(ReadFlagNamesFile(path, bytes));
+    EXPECT_EQ(bytes, std::string("x\0y", 3));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"gem.dat"});  // no leftovers
+}
+
+TEST(FlagNamesFile, AFailedWriteLeavesTheOldFileAsItWas) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("gem.dat");
+    ASSERT_TRUE(WriteFlagNamesFile(path.toStdString(), "old name\r\n"));
+
+    // A disk that fills up half-way: writes beyond 16 bytes fail.
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 16;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool written = WriteFlagNamesFile(path.toStdString(), std::string(100, 'n'));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(contents(path), "old name\r\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"gem.dat"});
+
+    EXPECT_FALSE(WriteFlagNamesFile(dir.filePath("no/such/dir/gem.dat").toStdString(), "x"));
+}
+
+} // namespace

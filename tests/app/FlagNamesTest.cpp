@@ -1,0 +1,142 @@
+// The flag names: gem.dat at start and close, and the editor behind "Edit...".
+#include "AppHarness.h"
+
+#include "app/FlagNamesFile.h"
+
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+class FlagNames : public AppHarness {
+protected:
+    // Runs "Edit..." with the dialog answered by `answer` once it is shown.
+    void Edit(const std::function<void()>& answer) {
+        bool answered = false;
+        QTimer::singleShot(0, Form1, [&] {
+            EXPECT_TRUE(Form2->isVisible());
+            answer();
+            answered = true;
+        });
+        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+        EXPECT_TRUE(answered);
+        EXPECT_FALSE(Form2->isVisible());
+    }
+    static std::string lines(int count) {
+        std::string text;
+        for (int i = 1; i <= count; ++i) text += "name " + std::to_string(i) + "\r\n";
+        return text;
+    }
+};
+
+TEST_F(FlagNames, LinesOfTheFileBecomeEnabledUncheckedRows) {
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\nb\n", {"a", "b"}},          // LF alone
+        {"a\r\nb", {"a", "b"}},          // last line without a line end
+        {"a\r\n\r\nb\r\n", {"a", "", "b"}},
+        {"", {}},                         // an empty file: no rows
+    };
+    for (const Case& c : cases) {
+        WriteNamesFile(c.bytes);
+        OpenWindow();
+        EXPECT_EQ(RowNames(), c.rows) << c.bytes;
+        EXPECT_THAT(Messages(), Not(Contains("Could not load Flag names")));
+        for (int i = 0; i < static_cast<int>(c.rows.size()); ++i) {
+            EXPECT_TRUE(Form1->CheckListBox1->ItemEnabled(i));
+            EXPECT_EQ(Form1->CheckListBox1->State(i), csUnchecked);
+        }
+        CloseWindow();
+        std::string saved;
+        for (const std::string& row : c.rows) saved += row + "\r\n";
+        EXPECT_EQ(ReadNamesFile(), saved) << c.bytes;
+        dialogs_.Clear();
+    }
+}
+
+TEST_F(FlagNames, ThirtyLinesInTheFileGiveThirtyRows) {
+    WriteNamesFile(lines(30));
+    OpenWindow();
+    EXPECT_EQ(RowNames().size(), 30u);
+    EXPECT_EQ(RowNames().back(), "name 30");
+}
+
+TEST_F(FlagNames, ThirtyLinesConfirmedInTheEditorGiveTwentyFour) {
+    WriteNamesFile(lines(3));
+    OpenWindow();
+    Edit([&] {
+        platform::TStringList shown;
+        Form2->Memo1->GetLines(shown);
+        EXPECT_EQ(shown.Text(), lines(3));  // the editor opens with the rows' names
+        Form2->Memo1->setPlainText(QString::fromStdString(lines(30)));
+        QTest::mouseClick(Form2->Button1, Qt::LeftButton);  // "Ok"
+    });
+    ASSERT_EQ(RowNames().size(), 24u);
+    EXPECT_EQ(RowNames().front(), "name 1");
+    EXPECT_EQ(RowNames().back(), "name 24");
+    EXPECT_TRUE(Form1->CheckListBox1->ItemEnabled(23));
+}
+
+TEST_F(FlagNames, OkUnchecksEveryRowUntilTheNextRead) {
+    StartSim(2);
+    OpenWindow();
+    ClickStartStop();
+    ASSERT_THAT(CheckedRows(), ElementsAre(0, 7, 14));
+    Edit([] { QTest::mouseClick(Form2->Button1, Qt::LeftButton); });
+    EXPECT_EQ(RowNames().size(), 16u);
+    EXPECT_THAT(CheckedRows(), IsEmpty());
+}
+
+TEST_F(FlagNames, CancelAndEscapeKeepNamesAndStates) {
+    StartSim(2);
+    OpenWindow();
+    ClickStartStop();
+    const auto names = RowNames();
+    ASSERT_THAT(CheckedRows(), ElementsAre(0, 7, 14));
+
+    Edit([] {
+        Form2->Memo1->setPlainText("edited");
+        QTest::mouseClick(Form2->Button2, Qt::LeftButton);  // "Cancel"
+    });
+    EXPECT_EQ(RowNames(), names);
+    EXPECT_THAT(CheckedRows(), ElementsAre(0, 7, 14));
+
+    Edit([] {
+        platform::TStringList shown;
+        Form2->Memo1->GetLines(shown);
+        EXPECT_EQ(shown.Count(), 16);  // the names again, not the discarded edit
+        EXPECT_EQ(shown.Strings(0), "radio is present");
+        Form2->Memo1->setPlainText("edited");
+        QTest::keyClick(Form2->Memo1, Qt::Key_Escape);
+    });
+    EXPECT_EQ(RowNames(), names);
+
+    Edit([] {
+        Form2->Memo1->setPlainText("edited");
+        Form2->close();  // the close box
+    });
+    EXPECT_EQ(RowNames(), names);
+    EXPECT_THAT(CheckedRows(), ElementsAre(0, 7, 14));
+}
+
+TEST_F(FlagNames, ASaveThatFailsIsReported) {
+    SetFlagNamesExeName(home_.filePath("gone/dorvik").toStdString());
+    OpenWindow();
+    EXPECT_THAT(Messages(), Contains("Could not load Flag names"));
+    EXPECT_EQ(RowNames().size(), 16u);
+    dialogs_.Clear();
+    CloseWindow();
+    EXPECT_THAT(Messages(), ElementsAre("Could not save Flag names"));
+}
+
+} // namespace
