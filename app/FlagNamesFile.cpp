@@ -16,7 +16,9 @@ constexpr char Separator = '/';
 constexpr const char* Delimiters = "/";
 #endif
 
-bool isDelimiter(char c) { return std::string(Delimiters).find(c) != std::string::npos; }
+bool isDelimiter(char c) {
+    return std::string(Delimiters).find(c) != std::string::npos;
+}
 
 std::string& exeNameOverride() {
     static std::string name;
@@ -29,7 +31,8 @@ std::string FlagNamesPath(const std::string& ExeName) {
     const std::size_t cut = ExeName.find_last_of(Delimiters);
     std::string dir = cut == std::string::npos ? std::string() : ExeName.substr(0, cut + 1);
     // A directory in a drive root ("C:\") keeps its backslash.
-    if (!dir.empty() && dir.back() == Separator && !(dir.size() >= 2 && isDelimiter(dir[dir.size() - 2])))
+    if (!dir.empty() && dir.back() == Separator &&
+        !(dir.size() >= 2 && isDelimiter(dir[dir.size() - 2])))
         dir.pop_back();
     return dir + Separator + "gem.dat";
 }
@@ -39,24 +42,30 @@ std::string FlagNamesFileName() {
     return FlagNamesPath(name.empty() ? platform::ExeName() : name);
 }
 
-void SetFlagNamesExeName(const std::string& ExeName) { exeNameOverride() = ExeName; }
+void SetFlagNamesExeName(const std::string& ExeName) {
+    exeNameOverride() = ExeName;
+}
 
 bool ReadFlagNamesFile(const std::string& Path, std::string& Bytes) {
     QFile file(platform::FromAnsi(Path));
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
     const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) return false;
+    if (file.error() != QFileDevice::NoError)
+        return false;
     Bytes.assign(data.constData(), static_cast<std::size_t>(data.size()));
     return true;
 }
 
 bool WriteFlagNamesFile(const std::string& Path, const std::string& Bytes) {
     QSaveFile file(platform::FromAnsi(Path));
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
     const qint64 size = static_cast<qint64>(Bytes.size());
     // Flush here and check: commit renames the new file over the old one even
     // when its own final flush fails (a full disk would leave a cut-off file).
-    if (file.write(Bytes.data(), size) != size || !file.flush() || file.error() != QFileDevice::NoError) {
+    if (file.write(Bytes.data(), size) != size || !file.flush() ||
+        file.error() != QFileDevice::NoError) {
         file.cancelWriting();
         return false;
     }

@@ -13,7 +13,9 @@ void appendByte(std::string& out, const char* label, std::uint8_t value) {
 }
 
 // Index of the row's byte in Data; may lie outside 0..7.
-int byteIndex(int Index, std::uint8_t FirstByte) { return FirstByte + Index / 8; }
+int byteIndex(int Index, std::uint8_t FirstByte) {
+    return FirstByte + Index / 8;
+}
 
 std::uint8_t mask(int Index) {
     const int bit = Index % 8;
@@ -27,7 +29,8 @@ std::string MsgToStr(TBusMessage Msg) {
     appendByte(out, "TA: ", Msg.TA);
     appendByte(out, "SA: ", Msg.SA);
     const int len = Msg.Len > 8 ? 8 : Msg.Len;
-    for (int i = 0; i < len; ++i) appendByte(out, ": ", Msg.Data[i]);
+    for (int i = 0; i < len; ++i)
+        appendByte(out, ": ", Msg.Data[i]);
     return out;
 }
 
@@ -37,13 +40,16 @@ bool HasConfigBit(int Index, std::uint8_t FirstByte) {
 }
 
 bool GetConfigBit(const TBusMessage& Msg, int Index, std::uint8_t FirstByte) {
-    if (!HasConfigBit(Index, FirstByte)) return false;
+    if (!HasConfigBit(Index, FirstByte))
+        return false;
     return (Msg.Data[byteIndex(Index, FirstByte)] & mask(Index)) != 0;
 }
 
 void ToggleConfigBit(TBusMessage& Msg, int Index, std::uint8_t FirstByte, TCheckState Current) {
-    if (!HasConfigBit(Index, FirstByte)) return;
+    if (!HasConfigBit(Index, FirstByte))
+        return;
     std::uint8_t& byte = Msg.Data[byteIndex(Index, FirstByte)];
     byte &= static_cast<std::uint8_t>(~mask(Index));
-    if (Current == csUnchecked) byte |= mask(Index);
+    if (Current == csUnchecked)
+        byte |= mask(Index);
 }

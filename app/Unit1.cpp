@@ -11,7 +11,9 @@
 
 // The form descriptions are resources of this library; a static library's
 // resources must be pulled in by name.
-static void InitFormResources() { Q_INIT_RESOURCE(forms); }
+static void InitFormResources() {
+    Q_INIT_RESOURCE(forms);
+}
 
 TForm1* Form1 = nullptr;
 
@@ -19,8 +21,7 @@ namespace {
 
 bool configRead = false;
 
-template <class T>
-T* component(QWidget* owner, const char* name) {
+template <class T> T* component(QWidget* owner, const char* name) {
     T* c = new T(owner);
     c->setObjectName(QString::fromLatin1(name));
     return c;
@@ -39,8 +40,10 @@ void RegisterCheckListComponents() {
 }
 
 void ShowLinkFailure(int Res) {
-    if (Res == lrNoReply) platform::ShowMessage("- No Module  ");
-    else if (Res == lrNoEcho) platform::ShowMessage("- No Device driver  ");
+    if (Res == lrNoReply)
+        platform::ShowMessage("- No Module  ");
+    else if (Res == lrNoEcho)
+        platform::ShowMessage("- No Device driver  ");
 }
 
 void LoadFlagNames() {
@@ -61,12 +64,15 @@ void SaveFlagNames() {
         saved = WriteFlagNamesFile(FlagNamesFileName(), Form1->CheckListBox1->Items().Text());
     } catch (const std::exception&) {
     }
-    if (!saved) platform::ShowMessage("Could not save Flag names");
+    if (!saved)
+        platform::ShowMessage("Could not save Flag names");
 }
 
 } // namespace
 
-bool GemConfigRead() { return configRead; }
+bool GemConfigRead() {
+    return configRead;
+}
 
 TForm1::TForm1()
     : Panel1(component<platform::TPanel>(this, "Panel1")),
@@ -103,7 +109,8 @@ void TForm1::FormClose(QObject*, platform::TCloseAction&) {
 
 void TForm1::ComboBox1Change(QObject*) {
     const int index = Form1->ComboBox1->ItemIndex();
-    if (index < 0) return;  // no entry chosen: there is no port 0
+    if (index < 0)
+        return; // no entry chosen: there is no port 0
     Form1->Comport1->SetPort(index + 1);
 }
 
@@ -125,7 +132,8 @@ void TForm1::SpeedButton1Click(QObject*) {
             ReadConfig();
             Form1->SpeedButton1->setText(QStringLiteral("Stop GEM Diagnostic"));
             break;
-        default: break;
+        default:
+            break;
         }
     } else {
         Form1->Comport1->StopDiagnostic(GemAddress, Res);
@@ -135,10 +143,12 @@ void TForm1::SpeedButton1Click(QObject*) {
 
 void TForm1::Button1Click(QObject*) {
     Form2->Memo1->SetLines(Form1->CheckListBox1->Items());
-    if (Form2->ShowModal() != platform::TModalResult::mrOk) return;
+    if (Form2->ShowModal() != platform::TModalResult::mrOk)
+        return;
     platform::TStringList lines;
     Form2->Memo1->GetLines(lines);
-    while (lines.Count() > MaxFlagNames) lines.Delete(lines.Count() - 1);
+    while (lines.Count() > MaxFlagNames)
+        lines.Delete(lines.Count() - 1);
     Form1->CheckListBox1->SetItems(lines);
 }
 
@@ -174,7 +184,8 @@ void TForm1::CheckListBox1DblClick(QObject*) {
         return;
     }
     const int i = Form1->CheckListBox1->ItemIndex();
-    if (i >= 0 && !HasConfigBit(i, FirstFlagByte)) return;  // rows 40 and beyond have no bit
+    if (i >= 0 && !HasConfigBit(i, FirstFlagByte))
+        return; // rows 40 and beyond have no bit
     const TCheckState s = Form1->CheckListBox1->State(i);
     ToggleConfigBit(GemConfig, i, FirstFlagByte, s);
     GemConfig.TA = GemAddress;
@@ -199,7 +210,9 @@ void TForm1::CheckListBox1StateChange(QObject*, int Index, TCheckState& NewState
 }
 
 void TForm1::CheckListBox1KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers) {
-    if (Key != Qt::Key_Return && Key != Qt::Key_Enter) return;
+    if (Key != Qt::Key_Return && Key != Qt::Key_Enter)
+        return;
     Key = 0;
-    if (Form1->CheckListBox1->ItemIndex() >= 0) CheckListBox1DblClick(Sender);
+    if (Form1->CheckListBox1->ItemIndex() >= 0)
+        CheckListBox1DblClick(Sender);
 }

@@ -3,8 +3,7 @@
 TForm2* Form2 = nullptr;
 
 namespace {
-template <class T>
-T* component(QWidget* owner, const char* name) {
+template <class T> T* component(QWidget* owner, const char* name) {
     T* c = new T(owner);
     c->setObjectName(QString::fromLatin1(name));
     return c;

@@ -17,13 +17,15 @@ class AlignWatcher : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Resize) AlignControls(static_cast<QWidget*>(watched));
+        if (event->type() == QEvent::Resize)
+            AlignControls(static_cast<QWidget*>(watched));
         return false;
     }
 };
 
 void watch(QWidget* parent) {
-    if (parent->findChild<AlignWatcher*>(QString(), Qt::FindDirectChildrenOnly)) return;
+    if (parent->findChild<AlignWatcher*>(QString(), Qt::FindDirectChildrenOnly))
+        return;
     parent->installEventFilter(new AlignWatcher(parent));
 }
 
@@ -48,7 +50,8 @@ void AlignControls(QWidget* parent) {
     auto each = [&](TAlign which, auto place) {
         for (QObject* child : children) {
             auto* w = qobject_cast<QWidget*>(child);
-            if (w && !w->isWindow() && GetAlign(w) == which) place(w);
+            if (w && !w->isWindow() && GetAlign(w) == which)
+                place(w);
         }
     };
     each(alTop, [&](QWidget* w) {
@@ -67,11 +70,15 @@ void AlignControls(QWidget* parent) {
         w->setGeometry(rest.right() + 1 - w->width(), rest.top(), w->width(), rest.height());
         rest.setRight(rest.right() - w->width());
     });
-    each(alClient, [&](QWidget* w) { w->setGeometry(rest.left(), rest.top(), std::max(0, rest.width()), std::max(0, rest.height())); });
+    each(alClient, [&](QWidget* w) {
+        w->setGeometry(rest.left(), rest.top(), std::max(0, rest.width()),
+                       std::max(0, rest.height()));
+    });
 }
 
 bool AlignFromName(const char* name, TAlign& align) {
-    static const char* const names[] = {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"};
+    static const char* const names[] = {"alNone", "alTop",   "alBottom",
+                                        "alLeft", "alRight", "alClient"};
     for (int i = 0; i < 6; ++i) {
         if (qstricmp(name, names[i]) == 0) {
             align = static_cast<TAlign>(i);

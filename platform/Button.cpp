@@ -14,7 +14,8 @@ void TButton::Click() {
         if (auto* form = qobject_cast<TForm*>(window()))
             form->SetModalResult(static_cast<TModalResult>(modalResult_));
     }
-    if (OnClick) OnClick(this);
+    if (OnClick)
+        OnClick(this);
 }
 
 } // namespace platform

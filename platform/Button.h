@@ -1,8 +1,8 @@
 #pragma once
 // A push button. A click runs OnClick; a button with a modal result also
 // ends the modal showing of its form with that result.
-#include "platform/CustomGrid.h"  // TWidgetNotifyEvent
-#include "platform/Dialogs.h"     // TModalResult
+#include "platform/CustomGrid.h" // TWidgetNotifyEvent
+#include "platform/Dialogs.h"    // TModalResult
 
 #include <QPushButton>
 

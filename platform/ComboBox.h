@@ -3,7 +3,7 @@
 // ItemIndex is -1 or the index of the selected item; setting it from code
 // raises no OnChange, a selection by the user does. Typed text is not a
 // selection.
-#include "platform/CustomGrid.h"  // TWidgetNotifyEvent
+#include "platform/CustomGrid.h" // TWidgetNotifyEvent
 #include "platform/StringList.h"
 
 #include <QComboBox>

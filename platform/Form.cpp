@@ -12,12 +12,14 @@ namespace platform {
 TForm::TForm(QWidget* parent) : QWidget(parent) {}
 
 TForm::~TForm() {
-    if (modalLoop_) modalLoop_->exit();
+    if (modalLoop_)
+        modalLoop_->exit();
 }
 
 void TForm::ReadDescription(const QString& path) {
     LoadFormDescription(*this, path);
-    if (OnCreate) OnCreate(this);
+    if (OnCreate)
+        OnCreate(this);
 }
 
 const std::any* TForm::Handler(const std::string& name) const {
@@ -33,7 +35,8 @@ TModalResult TForm::ShowModal() {
     activateWindow();
     QEventLoop loop;
     modalLoop_ = &loop;
-    if (modalResult_ == TModalResult::mrNone) loop.exec();
+    if (modalResult_ == TModalResult::mrNone)
+        loop.exec();
     modalLoop_ = nullptr;
     hide();
     setWindowModality(Qt::NonModal);
@@ -42,20 +45,25 @@ TModalResult TForm::ShowModal() {
 
 void TForm::SetModalResult(TModalResult value) {
     modalResult_ = value;
-    if (value != TModalResult::mrNone && modalLoop_) modalLoop_->quit();
+    if (value != TModalResult::mrNone && modalLoop_)
+        modalLoop_->quit();
 }
 
 void TForm::closeEvent(QCloseEvent* event) {
     if (modalLoop_) {
         // The close box of a modal form counts as Cancel.
-        if (modalResult_ == TModalResult::mrNone) SetModalResult(TModalResult::mrCancel);
-        event->ignore();  // ShowModal hides the form
+        if (modalResult_ == TModalResult::mrNone)
+            SetModalResult(TModalResult::mrCancel);
+        event->ignore(); // ShowModal hides the form
         return;
     }
     TCloseAction action = caHide;
-    if (OnClose) OnClose(this, action);
-    if (action == caNone) event->ignore();
-    else event->accept();
+    if (OnClose)
+        OnClose(this, action);
+    if (action == caNone)
+        event->ignore();
+    else
+        event->accept();
 }
 
 void TForm::keyPressEvent(QKeyEvent* event) {
@@ -64,8 +72,10 @@ void TForm::keyPressEvent(QKeyEvent* event) {
         // Escape, so Escape never confirms an edit.
         TButton* chosen = nullptr;
         for (TButton* b : findChildren<TButton*>()) {
-            if (!b->Cancel() || !b->isEnabled()) continue;
-            if (!chosen || b->ModalResult() == static_cast<int>(TModalResult::mrCancel)) chosen = b;
+            if (!b->Cancel() || !b->isEnabled())
+                continue;
+            if (!chosen || b->ModalResult() == static_cast<int>(TModalResult::mrCancel))
+                chosen = b;
         }
         if (chosen) {
             chosen->Click();

@@ -6,8 +6,8 @@
 // constructor; CreateForm then sets the caller's reference, reads the
 // description (see FormLoader.h) and runs OnCreate, so the reference is set
 // before OnCreate runs.
-#include "platform/CustomGrid.h"  // TWidgetNotifyEvent
-#include "platform/Dialogs.h"     // TModalResult
+#include "platform/CustomGrid.h" // TWidgetNotifyEvent
+#include "platform/Dialogs.h"    // TModalResult
 
 #include <QWidget>
 
@@ -76,8 +76,7 @@ private:
 
 // Creates the form, sets the reference, reads the form's description
 // (Form::Description, a resource path) and runs its OnCreate.
-template <class Form>
-Form* CreateForm(Form*& reference) {
+template <class Form> Form* CreateForm(Form*& reference) {
     reference = new Form();
     reference->ReadDescription(QString::fromLatin1(Form::Description));
     return reference;

@@ -1,7 +1,7 @@
 #include "platform/FormLoader.h"
 
-#include "platform/AnsiText.h"
 #include "platform/Align.h"
+#include "platform/AnsiText.h"
 #include "platform/Button.h"
 #include "platform/ComboBox.h"
 #include "platform/Form.h"
@@ -81,39 +81,51 @@ void registerPlatformComponents() {
     (void)done;
 }
 
-std::string nameOf(const QObject* o) { return o->objectName().toStdString(); }
+std::string nameOf(const QObject* o) {
+    return o->objectName().toStdString();
+}
 
-[[noreturn]] void fail(const QObject* component, const std::string& property, const std::string& what) {
+[[noreturn]] void fail(const QObject* component, const std::string& property,
+                       const std::string& what) {
     throw EFormError(nameOf(component) + "." + property + ": " + what);
 }
 
-bool equalsNoCase(const std::string& a, const char* b) { return qstricmp(a.c_str(), b) == 0; }
+bool equalsNoCase(const std::string& a, const char* b) {
+    return qstricmp(a.c_str(), b) == 0;
+}
 
 // Rounds halves away from zero, as the platform's MulDiv does.
 int mulDiv(std::int64_t a, std::int64_t b, std::int64_t c) {
-    return static_cast<int>(std::llround(static_cast<double>(a) * static_cast<double>(b) / static_cast<double>(c)));
+    return static_cast<int>(
+        std::llround(static_cast<double>(a) * static_cast<double>(b) / static_cast<double>(c)));
 }
 
 QVariant toVariant(const TFormValue& v, const QMetaProperty& property) {
     switch (v.kind) {
     case TFormValue::Kind::Integer:
         return QVariant::fromValue(static_cast<qlonglong>(v.integer));
-    case TFormValue::Kind::Float: return QVariant(v.real);
-    case TFormValue::Kind::String: return QVariant(FromAnsi(v.text));
-    case TFormValue::Kind::Boolean: return QVariant(v.boolean);
+    case TFormValue::Kind::Float:
+        return QVariant(v.real);
+    case TFormValue::Kind::String:
+        return QVariant(FromAnsi(v.text));
+    case TFormValue::Kind::Boolean:
+        return QVariant(v.boolean);
     case TFormValue::Kind::Ident:
         if (property.isEnumType()) {
             bool ok = false;
             const int value = property.enumerator().keyToValue(v.text.c_str(), &ok);
-            if (ok) return QVariant(value);
+            if (ok)
+                return QVariant(value);
         }
         return QVariant(FromAnsi(v.text));
-    default: return {};
+    default:
+        return {};
     }
 }
 
 int integerOf(const QObject* component, const TFormProperty& p) {
-    if (p.value.kind != TFormValue::Kind::Integer) fail(component, p.name, "an integer is expected");
+    if (p.value.kind != TFormValue::Kind::Integer)
+        fail(component, p.name, "an integer is expected");
     return static_cast<int>(p.value.integer);
 }
 
@@ -121,7 +133,8 @@ void applyFont(TForm& form, QWidget* widget, const TFormProperty& p) {
     QFont font = widget->font();
     const std::string attr = p.name.substr(5);
     if (equalsNoCase(attr, "Name")) {
-        if (p.value.kind != TFormValue::Kind::String) fail(widget, p.name, "a string is expected");
+        if (p.value.kind != TFormValue::Kind::String)
+            fail(widget, p.name, "a string is expected");
         font.setFamily(FontFamilyFor(p.value.text));
     } else if (equalsNoCase(attr, "Height")) {
         // A negative height is the character height in pixels at the form's
@@ -131,20 +144,26 @@ void applyFont(TForm& form, QWidget* widget, const TFormProperty& p) {
     } else if (equalsNoCase(attr, "Size")) {
         font.setPointSize(std::max(1, integerOf(widget, p)));
     } else if (equalsNoCase(attr, "Style")) {
-        if (p.value.kind != TFormValue::Kind::Set) fail(widget, p.name, "a set is expected");
+        if (p.value.kind != TFormValue::Kind::Set)
+            fail(widget, p.name, "a set is expected");
         font.setBold(false);
         font.setItalic(false);
         font.setUnderline(false);
         font.setStrikeOut(false);
         for (const TFormValue& s : p.value.items) {
-            if (equalsNoCase(s.text, "fsBold")) font.setBold(true);
-            else if (equalsNoCase(s.text, "fsItalic")) font.setItalic(true);
-            else if (equalsNoCase(s.text, "fsUnderline")) font.setUnderline(true);
-            else if (equalsNoCase(s.text, "fsStrikeOut")) font.setStrikeOut(true);
-            else fail(widget, p.name, "unknown style " + s.text);
+            if (equalsNoCase(s.text, "fsBold"))
+                font.setBold(true);
+            else if (equalsNoCase(s.text, "fsItalic"))
+                font.setItalic(true);
+            else if (equalsNoCase(s.text, "fsUnderline"))
+                font.setUnderline(true);
+            else if (equalsNoCase(s.text, "fsStrikeOut"))
+                font.setStrikeOut(true);
+            else
+                fail(widget, p.name, "unknown style " + s.text);
         }
     } else if (equalsNoCase(attr, "Charset") || equalsNoCase(attr, "Color")) {
-        return;  // the system's code page and text colour
+        return; // the system's code page and text colour
     } else {
         fail(widget, p.name, "unknown font property");
     }
@@ -153,46 +172,72 @@ void applyFont(TForm& form, QWidget* widget, const TFormProperty& p) {
 
 bool applyGeometry(QObject* component, const TFormProperty& p) {
     auto* w = qobject_cast<QWidget*>(component);
-    if (!w) return false;
+    if (!w)
+        return false;
     const char* names[] = {"Left", "Top", "Width", "Height"};
     int which = -1;
     for (int i = 0; i < 4; ++i)
-        if (equalsNoCase(p.name, names[i])) which = i;
-    if (which < 0) return false;
+        if (equalsNoCase(p.name, names[i]))
+            which = i;
+    if (which < 0)
+        return false;
     const int v = integerOf(component, p);
     if (w->isWindow()) {
         // The window's outer size; window systems without a frame (offscreen,
         // a bare X server) give the client area all of it.
         switch (which) {
-        case 0: w->move(v, w->y()); break;
-        case 1: w->move(w->x(), v); break;
-        case 2: w->resize(v, w->height()); break;
-        case 3: w->resize(w->width(), v); break;
+        case 0:
+            w->move(v, w->y());
+            break;
+        case 1:
+            w->move(w->x(), v);
+            break;
+        case 2:
+            w->resize(v, w->height());
+            break;
+        case 3:
+            w->resize(w->width(), v);
+            break;
         }
         return true;
     }
     QRect g = w->geometry();
     switch (which) {
-    case 0: g.moveLeft(v); break;
-    case 1: g.moveTop(v); break;
-    case 2: g.setWidth(v); break;
-    case 3: g.setHeight(v); break;
+    case 0:
+        g.moveLeft(v);
+        break;
+    case 1:
+        g.moveTop(v);
+        break;
+    case 2:
+        g.setWidth(v);
+        break;
+    case 3:
+        g.setHeight(v);
+        break;
     }
     w->setGeometry(g);
     return true;
 }
 
 void bindEvent(TForm& form, QObject* component, const TFormProperty& p) {
-    if (p.value.kind != TFormValue::Kind::Ident) fail(component, p.name, "a handler name is expected");
+    if (p.value.kind != TFormValue::Kind::Ident)
+        fail(component, p.name, "a handler name is expected");
     const std::any* handler = form.Handler(p.value.text);
-    if (!handler) fail(component, p.name, "the form has no handler " + p.value.text);
+    if (!handler)
+        fail(component, p.name, "the form has no handler " + p.value.text);
     bool known = false;
     for (const EventEntry& e : events()) {
-        if (!equalsNoCase(e.event, p.name.c_str())) continue;
+        if (!equalsNoCase(e.event, p.name.c_str()))
+            continue;
         switch (e.setter(component, *handler)) {
-        case detail::BindResult::Bound: return;
-        case detail::BindResult::WrongType: known = true; break;
-        case detail::BindResult::NotThisClass: break;
+        case detail::BindResult::Bound:
+            return;
+        case detail::BindResult::WrongType:
+            known = true;
+            break;
+        case detail::BindResult::NotThisClass:
+            break;
         }
     }
     fail(component, p.name, known ? p.value.text + " does not fit the event" : "no such event");
@@ -208,17 +253,22 @@ void applyProperties(TForm& form, QObject* component, const TFormObject& block) 
             const std::string prefix = p.name.substr(0, dot);
             if (equalsNoCase(prefix, "Font")) {
                 auto* w = qobject_cast<QWidget*>(component);
-                if (!w) fail(component, p.name, "not a control");
+                if (!w)
+                    fail(component, p.name, "not a control");
                 applyFont(form, w, p);
                 continue;
             }
             bool done = false;
             for (const ValueEntry& e : valueProperties())
-                if (equalsNoCase(e.name, p.name.c_str()) && e.setter(component, p.value)) done = true;
-            if (done) continue;
-            if (listsRead.count(prefix)) continue;  // read with the first of its group
+                if (equalsNoCase(e.name, p.name.c_str()) && e.setter(component, p.value))
+                    done = true;
+            if (done)
+                continue;
+            if (listsRead.count(prefix))
+                continue; // read with the first of its group
             for (const ListEntry& e : listProperties()) {
-                if (!equalsNoCase(e.prefix, prefix.c_str())) continue;
+                if (!equalsNoCase(e.prefix, prefix.c_str()))
+                    continue;
                 if (TPersistent* target = e.accessor(component)) {
                     ReadDefinedProperties(*target, block, prefix);
                     e.after(component);
@@ -226,7 +276,8 @@ void applyProperties(TForm& form, QObject* component, const TFormObject& block) 
                     break;
                 }
             }
-            if (!done) fail(component, p.name, "no such property");
+            if (!done)
+                fail(component, p.name, "no such property");
             listsRead.insert(prefix);
             continue;
         }
@@ -234,31 +285,39 @@ void applyProperties(TForm& form, QObject* component, const TFormObject& block) 
             bindEvent(form, component, p);
             continue;
         }
-        if (applyGeometry(component, p)) continue;
+        if (applyGeometry(component, p))
+            continue;
         if (equalsNoCase(p.name, "Align")) {
             auto* w = qobject_cast<QWidget*>(component);
             TAlign align = alNone;
-            if (!w || p.value.kind != TFormValue::Kind::Ident || !AlignFromName(p.value.text.c_str(), align))
+            if (!w || p.value.kind != TFormValue::Kind::Ident ||
+                !AlignFromName(p.value.text.c_str(), align))
                 fail(component, p.name, "not an alignment");
             SetAlign(w, align);
             continue;
         }
         if (equalsNoCase(p.name, "Visible") || equalsNoCase(p.name, "Enabled")) {
             auto* w = qobject_cast<QWidget*>(component);
-            if (!w || p.value.kind != TFormValue::Kind::Boolean) fail(component, p.name, "a Boolean is expected");
-            if (equalsNoCase(p.name, "Enabled")) w->setEnabled(p.value.boolean);
-            else if (!w->isWindow()) w->setVisible(p.value.boolean);
+            if (!w || p.value.kind != TFormValue::Kind::Boolean)
+                fail(component, p.name, "a Boolean is expected");
+            if (equalsNoCase(p.name, "Enabled"))
+                w->setEnabled(p.value.boolean);
+            else if (!w->isWindow())
+                w->setVisible(p.value.boolean);
             continue;
         }
         // Tab order follows the order of creation; the text height is the
         // designer's record of the font.
-        if (equalsNoCase(p.name, "TabOrder") || equalsNoCase(p.name, "TextHeight")) continue;
+        if (equalsNoCase(p.name, "TabOrder") || equalsNoCase(p.name, "TextHeight"))
+            continue;
         const QMetaObject* meta = component->metaObject();
         const int index = meta->indexOfProperty(p.name.c_str());
-        if (index < 0) fail(component, p.name, "no such property");
+        if (index < 0)
+            fail(component, p.name, "no such property");
         const QMetaProperty property = meta->property(index);
         const QVariant value = toVariant(p.value, property);
-        if (!value.isValid() || !property.write(component, value)) fail(component, p.name, "the value does not fit");
+        if (!value.isValid() || !property.write(component, value))
+            fail(component, p.name, "the value does not fit");
     }
 }
 
@@ -267,8 +326,10 @@ void applyObject(TForm& form, QObject* component, const TFormObject& block) {
     auto* container = qobject_cast<QWidget*>(component);
     for (const TFormObject& child : block.children) {
         QObject* target = form.findChild<QObject*>(QString::fromStdString(child.name));
-        if (!target) throw EFormError(nameOf(&form) + ": no component " + child.name);
-        if (auto* w = qobject_cast<QWidget*>(target); w && container && w->parentWidget() != container) {
+        if (!target)
+            throw EFormError(nameOf(&form) + ": no component " + child.name);
+        if (auto* w = qobject_cast<QWidget*>(target);
+            w && container && w->parentWidget() != container) {
             w->setParent(container);
             w->setVisible(true);
         }
@@ -279,7 +340,9 @@ void applyObject(TForm& form, QObject* component, const TFormObject& block) {
 } // namespace
 
 namespace detail {
-void AddEvent(const std::string& event, EventSetter setter) { events().push_back({event, std::move(setter)}); }
+void AddEvent(const std::string& event, EventSetter setter) {
+    events().push_back({event, std::move(setter)});
+}
 void AddListProperty(const std::string& prefix, ListAccessor accessor, AfterRead after) {
     listProperties().push_back({prefix, std::move(accessor), std::move(after)});
 }
@@ -290,20 +353,24 @@ void AddValueProperty(const std::string& name, ValueSetter setter) {
 
 void ApplyFormDescription(TForm& form, const TFormObject& description) {
     registerPlatformComponents();
-    if (form.objectName().isEmpty()) form.setObjectName(QString::fromStdString(description.name));
+    if (form.objectName().isEmpty())
+        form.setObjectName(QString::fromStdString(description.name));
     applyObject(form, &form, description);
 }
 
 void LoadFormDescription(TForm& form, const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw EFormError("cannot read " + path.toStdString());
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFormError("cannot read " + path.toStdString());
     const QByteArray bytes = file.readAll();
-    ApplyFormDescription(form, ParseFormDescription(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+    ApplyFormDescription(form, ParseFormDescription(std::string(
+                                   bytes.constData(), static_cast<std::size_t>(bytes.size()))));
 }
 
 QString FontFamilyFor(const std::string& name) {
     const QString wanted = FromAnsi(name);
-    if (QFontDatabase::families().contains(wanted, Qt::CaseInsensitive)) return wanted;
+    if (QFontDatabase::families().contains(wanted, Qt::CaseInsensitive))
+        return wanted;
     return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
 }
 

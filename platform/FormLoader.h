@@ -35,13 +35,14 @@ void AddValueProperty(const std::string& name, ValueSetter setter);
 } // namespace detail
 
 // The event member `member` of class C answers to the name `event` ("OnClick").
-template <class C, class F>
-void RegisterEvent(const std::string& event, F C::*member) {
+template <class C, class F> void RegisterEvent(const std::string& event, F C::*member) {
     detail::AddEvent(event, [member](QObject* component, const std::any& handler) {
         C* c = dynamic_cast<C*>(component);
-        if (!c) return detail::BindResult::NotThisClass;
+        if (!c)
+            return detail::BindResult::NotThisClass;
         const F* f = std::any_cast<F>(&handler);
-        if (!f) return detail::BindResult::WrongType;
+        if (!f)
+            return detail::BindResult::WrongType;
         c->*member = *f;
         return detail::BindResult::Bound;
     });
@@ -59,16 +60,19 @@ void RegisterListProperty(const std::string& prefix, std::function<TPersistent&(
             return c ? &get(*c) : nullptr;
         },
         [after](QObject* component) {
-            if (C* c = dynamic_cast<C*>(component); c && after) after(*c);
+            if (C* c = dynamic_cast<C*>(component); c && after)
+                after(*c);
         });
 }
 
 // A property of class C that is not a Q_PROPERTY ("Glyph.Data").
 template <class C>
-void RegisterValueProperty(const std::string& name, std::function<void(C&, const TFormValue&)> set) {
+void RegisterValueProperty(const std::string& name,
+                           std::function<void(C&, const TFormValue&)> set) {
     detail::AddValueProperty(name, [set](QObject* component, const TFormValue& value) {
         C* c = dynamic_cast<C*>(component);
-        if (!c) return false;
+        if (!c)
+            return false;
         set(*c, value);
         return true;
     });

@@ -9,9 +9,10 @@ namespace platform {
 
 TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent) {
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    setFocusPolicy(Qt::NoFocus);  // speed buttons never take the focus
+    setFocusPolicy(Qt::NoFocus); // speed buttons never take the focus
     connect(this, &QToolButton::clicked, this, [this] {
-        if (OnClick) OnClick(this);
+        if (OnClick)
+            OnClick(this);
     });
 }
 
@@ -21,23 +22,29 @@ void TSpeedButton::SetGroupIndex(int value) {
 }
 
 void TSpeedButton::SetDown(bool value) {
-    if (groupIndex_ == 0) return;  // a plain speed button cannot stay down
+    if (groupIndex_ == 0)
+        return; // a plain speed button cannot stay down
     setChecked(value);
 }
 
 void TSpeedButton::nextCheckState() {
-    if (groupIndex_ == 0) return;
-    if (isChecked() && !allowAllUp_) return;  // the group's one down button stays down
+    if (groupIndex_ == 0)
+        return;
+    if (isChecked() && !allowAllUp_)
+        return; // the group's one down button stays down
     setChecked(!isChecked());
 }
 
 void TSpeedButton::checkStateSet() {
-    if (isChecked()) ReleaseOthers();
+    if (isChecked())
+        ReleaseOthers();
 }
 
 void TSpeedButton::ReleaseOthers() {
-    if (!parentWidget()) return;
-    for (auto* other : parentWidget()->findChildren<TSpeedButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (!parentWidget())
+        return;
+    for (auto* other :
+         parentWidget()->findChildren<TSpeedButton*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (other != this && other->groupIndex_ == groupIndex_ && other->isChecked())
             other->setChecked(false);
     }
@@ -54,26 +61,33 @@ void TSpeedButton::SetGlyph(const QImage& image) {
 }
 
 bool TSpeedButton::SetGlyphData(const std::string& bytes) {
-    if (bytes.size() < 4) return false;
+    if (bytes.size() < 4)
+        return false;
     std::uint32_t length = 0;
-    std::memcpy(&length, bytes.data(), 4);  // little-endian on every platform we build for
-    if (length > bytes.size() - 4) return false;
+    std::memcpy(&length, bytes.data(), 4); // little-endian on every platform we build for
+    if (length > bytes.size() - 4)
+        return false;
     QImage image;
-    if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data() + 4), static_cast<int>(length), "BMP"))
+    if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data() + 4),
+                            static_cast<int>(length), "BMP"))
         return false;
     SetGlyph(image);
     return true;
 }
 
 QPixmap TSpeedButton::GlyphImage(int index) const {
-    if (glyph_.isNull()) return {};
+    if (glyph_.isNull())
+        return {};
     const int w = glyph_.width() / numGlyphs_;
-    if (index >= numGlyphs_) index = 0;
-    QImage part = glyph_.copy(index * w, 0, w, glyph_.height()).convertToFormat(QImage::Format_ARGB32);
+    if (index >= numGlyphs_)
+        index = 0;
+    QImage part =
+        glyph_.copy(index * w, 0, w, glyph_.height()).convertToFormat(QImage::Format_ARGB32);
     const QRgb transparent = glyph_.pixel(0, glyph_.height() - 1);
     for (int y = 0; y < part.height(); ++y)
         for (int x = 0; x < part.width(); ++x)
-            if ((part.pixel(x, y) & 0xFFFFFF) == (transparent & 0xFFFFFF)) part.setPixel(x, y, 0);
+            if ((part.pixel(x, y) & 0xFFFFFF) == (transparent & 0xFFFFFF))
+                part.setPixel(x, y, 0);
     return QPixmap::fromImage(part);
 }
 

@@ -29,14 +29,16 @@ void AppHarness::SetUp() {
     // No converter unless a test starts one: opening a missing device fails.
     for (int n = 1; n <= 4; ++n) {
         const std::string var = "DORVIK_COM" + std::to_string(n);
-        setenv(var.c_str(), home_.filePath("no-device-" + QString::number(n)).toLocal8Bit().constData(), 1);
+        setenv(var.c_str(),
+               home_.filePath("no-device-" + QString::number(n)).toLocal8Bit().constData(), 1);
     }
 }
 
 void AppHarness::TearDown() {
     CloseWindow();
     SetFlagNamesExeName("");
-    for (int n = 1; n <= 4; ++n) unsetenv(("DORVIK_COM" + std::to_string(n)).c_str());
+    for (int n = 1; n <= 4; ++n)
+        unsetenv(("DORVIK_COM" + std::to_string(n)).c_str());
     sims_.clear();
     catcher_.reset();
     runtimeDir_.reset();
@@ -60,7 +62,8 @@ void AppHarness::OpenWindow() {
 
 void AppHarness::CloseWindow() {
     if (Form1) {
-        if (Form1->isVisible()) Form1->close();
+        if (Form1->isVisible())
+            Form1->close();
         platform::SetMainForm(nullptr);
         delete Form1;
         Form1 = nullptr;
@@ -69,7 +72,9 @@ void AppHarness::CloseWindow() {
     Form2 = nullptr;
 }
 
-std::string AppHarness::NamesFilePath() const { return home_.filePath("gem.dat").toStdString(); }
+std::string AppHarness::NamesFilePath() const {
+    return home_.filePath("gem.dat").toStdString();
+}
 
 void AppHarness::WriteNamesFile(const std::string& bytes) const {
     QFile f(QString::fromStdString(NamesFilePath()));
@@ -79,38 +84,47 @@ void AppHarness::WriteNamesFile(const std::string& bytes) const {
 
 std::string AppHarness::ReadNamesFile() const {
     QFile f(QString::fromStdString(NamesFilePath()));
-    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    if (!f.open(QIODevice::ReadOnly))
+        return "<missing>";
     return f.readAll().toStdString();
 }
 
-std::vector<std::string> AppHarness::Messages() const { return dialogs_.Texts(); }
+std::vector<std::string> AppHarness::Messages() const {
+    return dialogs_.Texts();
+}
 
 std::vector<std::string> AppHarness::Traces() const {
     std::vector<std::string> texts;
-    for (const CaughtTrace& r : catcher_->Records()) texts.push_back(r.MessageText);
+    for (const CaughtTrace& r : catcher_->Records())
+        texts.push_back(r.MessageText);
     return texts;
 }
 
 std::vector<std::string> AppHarness::RowNames() const {
     std::vector<std::string> names;
     const auto& items = Form1->CheckListBox1->Items();
-    for (int i = 0; i < items.Count(); ++i) names.push_back(items.Strings(i));
+    for (int i = 0; i < items.Count(); ++i)
+        names.push_back(items.Strings(i));
     return names;
 }
 
 std::vector<int> AppHarness::CheckedRows() const {
     std::vector<int> rows;
     for (int i = 0; i < Form1->CheckListBox1->Items().Count(); ++i)
-        if (Form1->CheckListBox1->State(i) != csUnchecked) rows.push_back(i);
+        if (Form1->CheckListBox1->State(i) != csUnchecked)
+            rows.push_back(i);
     return rows;
 }
 
-void AppHarness::ClickStartStop() { QTest::mouseClick(Form1->SpeedButton1, Qt::LeftButton); }
+void AppHarness::ClickStartStop() {
+    QTest::mouseClick(Form1->SpeedButton1, Qt::LeftButton);
+}
 
 void AppHarness::DoubleClickRow(int row, int x) {
     TCheckListBox* list = Form1->CheckListBox1;
     list->SetTopRow(0);
-    if (list->CellRect(row).isEmpty()) list->SetTopRow(row);
+    if (list->CellRect(row).isEmpty())
+        list->SetTopRow(row);
     const QRect cell = list->CellRect(row);
     ASSERT_FALSE(cell.isEmpty()) << "row " << row << " is not in view";
     const QPoint at = list->viewport()->mapTo(Form1, QPoint(x, cell.center().y()));

@@ -4,9 +4,9 @@
 // recorded, trace records caught, and gem.dat in a directory of the test.
 #include "app/Unit1.h"
 #include "app/Unit2.h"
+#include "platform/Dialogs.h"
 #include "tests/common/GemSimProcess.h"
 #include "tests/common/TraceCatcher.h"
-#include "platform/Dialogs.h"
 
 #include <QTemporaryDir>
 #include <gmock/gmock.h>

@@ -18,10 +18,11 @@ TEST(FlagNamesPath, IsTheExecutablesDirectoryWithGemDat) {
     } cases[] = {
         {"/usr/local/bin/dorvik", "/usr/local/bin/gem.dat"},
         {"/opt/tools/dorvik.bin", "/opt/tools/gem.dat"},
-        {"/dorvik", "/gem.dat"},  // a program in the root
+        {"/dorvik", "/gem.dat"}, // a program in the root
         {"build/bin/dorvik", "build/bin/gem.dat"},
     };
-    for (const Case& c : cases) EXPECT_EQ(FlagNamesPath(c.exe), c.path) << c.exe;
+    for (const Case& c : cases)
+        EXPECT_EQ(FlagNamesPath(c.exe), c.path) << c.exe;
 }
 
 TEST(FlagNamesPath, FollowsTheSeamThenTheRealExecutable) {
@@ -34,7 +35,8 @@ TEST(FlagNamesPath, FollowsTheSeamThenTheRealExecutable) {
 
 std::string contents(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    if (!f.open(QIODevice::ReadOnly))
+        return "<missing>";
     return f.readAll().toStdString();
 }
 
@@ -42,14 +44,14 @@ TEST(FlagNamesFile, WritesWholeAndReadsBack) {
     QTemporaryDir dir;
     const std::string path = dir.filePath("gem.dat").toStdString();
     std::string bytes;
-    EXPECT_FALSE(ReadFlagNamesFile(path, bytes));  // missing
+    EXPECT_FALSE(ReadFlagNamesFile(path, bytes)); // missing
     ASSERT_TRUE(WriteFlagNamesFile(path, "a\r\nb\r\n"));
     ASSERT_TRUE(ReadFlagNamesFile(path, bytes));
     EXPECT_EQ(bytes, "a\r\nb\r\n");
     ASSERT_TRUE(WriteFlagNamesFile(path, std::string("x\0y", 3)));
     ASSERT_TRUE(ReadFlagNamesFile(path, bytes));
     EXPECT_EQ(bytes, std::string("x\0y", 3));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"gem.dat"});  // no leftovers
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"gem.dat"}); // no leftovers
 }
 
 TEST(FlagNamesFile, AFailedWriteLeavesTheOldFileAsItWas) {

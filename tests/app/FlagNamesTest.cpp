@@ -31,7 +31,8 @@ protected:
     }
     static std::string lines(int count) {
         std::string text;
-        for (int i = 1; i <= count; ++i) text += "name " + std::to_string(i) + "\r\n";
+        for (int i = 1; i <= count; ++i)
+            text += "name " + std::to_string(i) + "\r\n";
         return text;
     }
 };
@@ -42,10 +43,10 @@ TEST_F(FlagNames, LinesOfTheFileBecomeEnabledUncheckedRows) {
         std::vector<std::string> rows;
     } cases[] = {
         {"a\r\nb\r\n", {"a", "b"}},
-        {"a\nb\n", {"a", "b"}},          // LF alone
-        {"a\r\nb", {"a", "b"}},          // last line without a line end
+        {"a\nb\n", {"a", "b"}}, // LF alone
+        {"a\r\nb", {"a", "b"}}, // last line without a line end
         {"a\r\n\r\nb\r\n", {"a", "", "b"}},
-        {"", {}},                         // an empty file: no rows
+        {"", {}}, // an empty file: no rows
     };
     for (const Case& c : cases) {
         WriteNamesFile(c.bytes);
@@ -58,7 +59,8 @@ TEST_F(FlagNames, LinesOfTheFileBecomeEnabledUncheckedRows) {
         }
         CloseWindow();
         std::string saved;
-        for (const std::string& row : c.rows) saved += row + "\r\n";
+        for (const std::string& row : c.rows)
+            saved += row + "\r\n";
         EXPECT_EQ(ReadNamesFile(), saved) << c.bytes;
         dialogs_.Clear();
     }
@@ -77,9 +79,9 @@ TEST_F(FlagNames, ThirtyLinesConfirmedInTheEditorGiveTwentyFour) {
     Edit([&] {
         platform::TStringList shown;
         Form2->Memo1->GetLines(shown);
-        EXPECT_EQ(shown.Text(), lines(3));  // the editor opens with the rows' names
+        EXPECT_EQ(shown.Text(), lines(3)); // the editor opens with the rows' names
         Form2->Memo1->setPlainText(QString::fromStdString(lines(30)));
-        QTest::mouseClick(Form2->Button1, Qt::LeftButton);  // "Ok"
+        QTest::mouseClick(Form2->Button1, Qt::LeftButton); // "Ok"
     });
     ASSERT_EQ(RowNames().size(), 24u);
     EXPECT_EQ(RowNames().front(), "name 1");
@@ -106,7 +108,7 @@ TEST_F(FlagNames, CancelAndEscapeKeepNamesAndStates) {
 
     Edit([] {
         Form2->Memo1->setPlainText("edited");
-        QTest::mouseClick(Form2->Button2, Qt::LeftButton);  // "Cancel"
+        QTest::mouseClick(Form2->Button2, Qt::LeftButton); // "Cancel"
     });
     EXPECT_EQ(RowNames(), names);
     EXPECT_THAT(CheckedRows(), ElementsAre(0, 7, 14));
@@ -114,7 +116,7 @@ TEST_F(FlagNames, CancelAndEscapeKeepNamesAndStates) {
     Edit([] {
         platform::TStringList shown;
         Form2->Memo1->GetLines(shown);
-        EXPECT_EQ(shown.Count(), 16);  // the names again, not the discarded edit
+        EXPECT_EQ(shown.Count(), 16); // the names again, not the discarded edit
         EXPECT_EQ(shown.Strings(0), "radio is present");
         Form2->Memo1->setPlainText("edited");
         QTest::keyClick(Form2->Memo1, Qt::Key_Escape);
@@ -123,7 +125,7 @@ TEST_F(FlagNames, CancelAndEscapeKeepNamesAndStates) {
 
     Edit([] {
         Form2->Memo1->setPlainText("edited");
-        Form2->close();  // the close box
+        Form2->close(); // the close box
     });
     EXPECT_EQ(RowNames(), names);
     EXPECT_THAT(CheckedRows(), ElementsAre(0, 7, 14));

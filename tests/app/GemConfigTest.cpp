@@ -12,7 +12,8 @@ TBusMessage message(std::uint8_t ta, std::uint8_t sa, std::initializer_list<std:
     m.SA = sa;
     m.Len = static_cast<std::uint8_t>(data.size());
     int i = 0;
-    for (auto b : data) m.Data[i++] = b;
+    for (auto b : data)
+        m.Data[i++] = b;
     return m;
 }
 
@@ -27,7 +28,8 @@ TEST(MsgToStr, RendersEachByteAsTwoUpperCaseHexDigitsPaddedWithABlank) {
         {message(0xF0, 0, {0x62, 0xC9, 0xFE, 0x81, 0x40, 0, 0, 0}),
          "TA: F0 SA:  0 : 62 : C9 : FE : 81 : 40 :  0 :  0 :  0 "},
     };
-    for (const Case& c : cases) EXPECT_EQ(MsgToStr(c.msg), c.text);
+    for (const Case& c : cases)
+        EXPECT_EQ(MsgToStr(c.msg), c.text);
 }
 
 TEST(MsgToStr, IgnoresDataBeyondLen) {
@@ -39,7 +41,8 @@ TEST(MsgToStr, IgnoresDataBeyondLen) {
 TEST(ConfigBits, RepliedBytes81And40CheckRows0And7And14Only) {
     const TBusMessage reply = message(0xF0, 0, {0x62, 0xC9, 0xFE, 0x81, 0x40, 0, 0, 0});
     for (int row = 0; row < 20; ++row)
-        EXPECT_EQ(GetConfigBit(reply, row, FirstFlagByte), row == 0 || row == 7 || row == 14) << row;
+        EXPECT_EQ(GetConfigBit(reply, row, FirstFlagByte), row == 0 || row == 7 || row == 14)
+            << row;
 }
 
 TEST(ConfigBits, RowAddressingTable) {
@@ -49,10 +52,10 @@ TEST(ConfigBits, RowAddressingTable) {
         int byte;
         std::uint8_t mask;
     } cases[] = {
-        {0, 3, 0x01},  {7, 3, 0x80},  {8, 4, 0x01},  {15, 4, 0x80}, {16, 5, 0x01},
-        {19, 5, 0x08}, {31, 6, 0x80}, {32, 7, 0x01}, {39, 7, 0x80},
-        {-1, 3, 0},    {-7, 3, 0},    {-9, 2, 0},    // a negative remainder: empty mask
-        {-8, 2, 0x01}, {-24, 0, 0x01},              // negative multiples of 8 still land in Data
+        {0, 3, 0x01},  {7, 3, 0x80},   {8, 4, 0x01},  {15, 4, 0x80}, {16, 5, 0x01},
+        {19, 5, 0x08}, {31, 6, 0x80},  {32, 7, 0x01}, {39, 7, 0x80}, {-1, 3, 0},
+        {-7, 3, 0},    {-9, 2, 0},     // a negative remainder: empty mask
+        {-8, 2, 0x01}, {-24, 0, 0x01}, // negative multiples of 8 still land in Data
     };
     for (const Case& c : cases) {
         TBusMessage m;

@@ -11,12 +11,22 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-const std::vector<std::string> LayoutNames = {
-    "radio is present", "low fuel warning available", "heated windshield available",
-    "headlamp washer available", "door entry switch present", "DL available",
-    "Alarm Inibit switch low active", "GEM Configuration finished", "reserve 1", "reserve 2",
-    "reserve 3", "reserve 4", "reserve 5", "tailgate release button present",
-    "remote control available", "rear doors present"};
+const std::vector<std::string> LayoutNames = {"radio is present",
+                                              "low fuel warning available",
+                                              "heated windshield available",
+                                              "headlamp washer available",
+                                              "door entry switch present",
+                                              "DL available",
+                                              "Alarm Inibit switch low active",
+                                              "GEM Configuration finished",
+                                              "reserve 1",
+                                              "reserve 2",
+                                              "reserve 3",
+                                              "reserve 4",
+                                              "reserve 5",
+                                              "tailgate release button present",
+                                              "remote control available",
+                                              "rear doors present"};
 
 const char* const ReadRequest = "Send: TA: 52 SA:  0 : 22 : C9 : FE ";
 const char* const DefaultReply = "Rec: TA: F0 SA:  0 : 62 : C9 : FE : 81 : 40 :  0 :  0 :  0 ";
@@ -57,7 +67,8 @@ TEST_F(MainWindow, FirstStartWithoutNamesFileShowsTheLayoutAndSavesItOnClose) {
 
     CloseWindow();
     std::string expected;
-    for (const std::string& name : LayoutNames) expected += name + "\r\n";
+    for (const std::string& name : LayoutNames)
+        expected += name + "\r\n";
     EXPECT_EQ(ReadNamesFile(), expected);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(NamesFilePath()) + ".tmp"));
 }
@@ -75,11 +86,10 @@ TEST_F(MainWindow, StartReadsTheFlagsDoubleClickWritesOneAndStopRestoresTheCapti
 
     catcher_->Clear();
     DoubleClickRow(1);
-    EXPECT_THAT(Traces(),
-                ElementsAre("Send: TA: 52 SA:  0 : B1 :  1 : 55 : 83 : 40 :  0 :  0 ",
-                            "Rec: TA: F0 SA:  0 : F1 :  1 : 55 ", "- Ok  ",
-                            ReadRequest,
-                            "Rec: TA: F0 SA:  0 : 62 : C9 : FE : 83 : 40 :  0 :  0 :  0 ", "- Ok  "));
+    EXPECT_THAT(Traces(), ElementsAre("Send: TA: 52 SA:  0 : B1 :  1 : 55 : 83 : 40 :  0 :  0 ",
+                                      "Rec: TA: F0 SA:  0 : F1 :  1 : 55 ", "- Ok  ", ReadRequest,
+                                      "Rec: TA: F0 SA:  0 : 62 : C9 : FE : 83 : 40 :  0 :  0 :  0 ",
+                                      "- Ok  "));
     EXPECT_THAT(CheckedRows(), ElementsAre(0, 1, 7, 14));
     const auto flags = sim.Flags();
     ASSERT_TRUE(flags.has_value());
@@ -95,14 +105,15 @@ TEST_F(MainWindow, StartReadsTheFlagsDoubleClickWritesOneAndStopRestoresTheCapti
     ClickStartStop();
     EXPECT_FALSE(Form1->SpeedButton1->Down());
     EXPECT_EQ(Form1->SpeedButton1->text(), "Start GEM Diagnostic");
-    EXPECT_THAT(CheckedRows(), ElementsAre(0, 1, 14));  // a stop leaves the states
+    EXPECT_THAT(CheckedRows(), ElementsAre(0, 1, 14)); // a stop leaves the states
     EXPECT_THAT(Messages(), ElementsAre("Could not load Flag names"));
 }
 
 TEST_F(MainWindow, TheListShowsOnlyWhatTheModuleReportedAndEnterWritesTheCurrentRow) {
     // Rows from gem.dat are enabled, so the list's own toggling would apply to them.
     std::string names;
-    for (int i = 0; i < 16; ++i) names += "flag " + std::to_string(i) + "\r\n";
+    for (int i = 0; i < 16; ++i)
+        names += "flag " + std::to_string(i) + "\r\n";
     WriteNamesFile(names);
     GemSimProcess& sim = StartSim(2);
     OpenWindow();
@@ -131,9 +142,11 @@ TEST_F(MainWindow, TheListShowsOnlyWhatTheModuleReportedAndEnterWritesTheCurrent
 struct StartFailure {
     const char* option;
     const char* message;
+    friend void PrintTo(const StartFailure& f, std::ostream* os) { *os << f.option; }
 };
 
-class MainWindowStartFailure : public AppHarness, public ::testing::WithParamInterface<StartFailure> {};
+class MainWindowStartFailure : public AppHarness,
+                               public ::testing::WithParamInterface<StartFailure> {};
 
 TEST_P(MainWindowStartFailure, ShowsTheMessageAndReleasesTheButton) {
     StartSim(2, {GetParam().option});
@@ -149,8 +162,10 @@ TEST_P(MainWindowStartFailure, ShowsTheMessageAndReleasesTheButton) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Converter, MainWindowStartFailure,
-                         ::testing::Values(StartFailure{"--no-echo", "Bus Error or no Serial Port Converter  "},
-                                           StartFailure{"--silent", "- No Module  "}));
+                         ::testing::Values(StartFailure{"--no-echo",
+                                                        "Bus Error or no Serial Port Converter  "},
+                                           StartFailure{"--silent", "- No Module  "}),
+                         [](const auto& info) { return info.index == 0 ? "NoEcho" : "Silent"; });
 
 TEST_F(MainWindow, AReadFailingAfterAGoodStartKeepsTheListAndCountsTheStart) {
     StartSim(2);
@@ -191,7 +206,8 @@ TEST_F(MainWindow, ADoubleClickBeforeAnyReadSendsNothing) {
 
 TEST_F(MainWindow, RowsFromFortyOnHaveNoBitAndSendNothing) {
     std::string names;
-    for (int i = 0; i < 45; ++i) names += "flag " + std::to_string(i) + "\r\n";
+    for (int i = 0; i < 45; ++i)
+        names += "flag " + std::to_string(i) + "\r\n";
     WriteNamesFile(names);
     GemSimProcess& sim = StartSim(2, {"--flags", "FF FF FF FF FF"});
     OpenWindow();
@@ -199,7 +215,8 @@ TEST_F(MainWindow, RowsFromFortyOnHaveNoBitAndSendNothing) {
     ClickStartStop();
     // The reply carries Data[3] to Data[7]: rows 0 to 39.
     std::vector<int> all;
-    for (int i = 0; i < 40; ++i) all.push_back(i);
+    for (int i = 0; i < 40; ++i)
+        all.push_back(i);
     EXPECT_EQ(CheckedRows(), all);
 
     const auto framesBefore = sim.Frames("RX").size();
@@ -225,7 +242,7 @@ TEST_F(MainWindow, ChoosingComport3SetsPort3AndChoosingItAgainChangesNothing) {
     // COM3 has no device here: the link reports the failed open once.
     EXPECT_THAT(Messages(), ElementsAre("Error opening COM3: "));
 
-    emit Form1->ComboBox1->activated(2);  // the user picks the same entry again
+    emit Form1->ComboBox1->activated(2); // the user picks the same entry again
     EXPECT_EQ(Form1->Comport1->Port(), 3);
     EXPECT_THAT(Messages(), ElementsAre("Error opening COM3: "));
 }
