@@ -6,13 +6,14 @@ namespace buslink {
 
 std::uint8_t FrameChecksum(const std::uint8_t* frame, int Len) {
     std::uint8_t sum = 0;
-    for (int i = 0; i <= Len + 2; ++i) sum = static_cast<std::uint8_t>(sum + frame[i]);
+    for (int i = 0; i <= Len + 2; ++i)
+        sum = static_cast<std::uint8_t>(sum + frame[i]);
     return sum;
 }
 
-int BuildFrame(const TBusMessage& Msg, std::uint8_t Source,
-               std::uint8_t (&Frame)[MaxFrameLength]) {
-    if (Msg.Len > MaxDataLength) return 0;
+int BuildFrame(const TBusMessage& Msg, std::uint8_t Source, std::uint8_t (&Frame)[MaxFrameLength]) {
+    if (Msg.Len > MaxDataLength)
+        return 0;
     Frame[0] = static_cast<std::uint8_t>(((Msg.Len + 3) << 4) + 4);
     Frame[1] = Msg.TA;
     Frame[2] = Source;
@@ -24,16 +25,19 @@ int BuildFrame(const TBusMessage& Msg, std::uint8_t Source,
 TExtract ExtractFrame(std::uint8_t* Buffer, int& Length, TBusMessage& Received) {
     // A frame of no data bytes is 4 long, yet five are awaited: the first byte
     // alone cannot tell a complete frame from the start of a longer one.
-    if (Length <= 4) return TExtract::NoFrame;
+    if (Length <= 4)
+        return TExtract::NoFrame;
     const std::uint8_t header = Buffer[0];
-    const int n = header >> 4;  // bytes before the checksum, header included
+    const int n = header >> 4; // bytes before the checksum, header included
     if ((header & 0x0F) != 4 || n < 3 || n > 3 + MaxDataLength) {
         ShiftInput(Buffer, Length, 1);
         return TExtract::Dropped;
     }
-    if (Length < n + 1) return TExtract::NoFrame;
+    if (Length < n + 1)
+        return TExtract::NoFrame;
     std::uint8_t sum = 0;
-    for (int i = 0; i < n; ++i) sum = static_cast<std::uint8_t>(sum + Buffer[i]);
+    for (int i = 0; i < n; ++i)
+        sum = static_cast<std::uint8_t>(sum + Buffer[i]);
     if (sum != Buffer[n]) {
         ShiftInput(Buffer, Length, 1);
         return TExtract::Dropped;
@@ -47,7 +51,8 @@ TExtract ExtractFrame(std::uint8_t* Buffer, int& Length, TBusMessage& Received) 
 }
 
 void ShiftInput(std::uint8_t* Buffer, int& Length, int Count) {
-    if (Count <= 0) return;
+    if (Count <= 0)
+        return;
     if (Count >= Length) {
         Length = 0;
         return;

@@ -12,7 +12,7 @@
 
 namespace buslink {
 
-constexpr int MaxFrameLength = 12;     // header, two addresses, 8 data bytes, checksum
+constexpr int MaxFrameLength = 12; // header, two addresses, 8 data bytes, checksum
 constexpr std::uint8_t MaxDataLength = 8;
 
 // Sum of the header, the two addresses and the first Len data bytes of a frame,
@@ -25,9 +25,9 @@ std::uint8_t FrameChecksum(const std::uint8_t* frame, int Len);
 int BuildFrame(const TBusMessage& Msg, std::uint8_t Source, std::uint8_t (&Frame)[MaxFrameLength]);
 
 enum class TExtract {
-    NoFrame,  // too few bytes; nothing consumed
-    Dropped,  // the first byte cannot start a frame and was discarded
-    Frame,    // a frame was consumed and placed in Received
+    NoFrame, // too few bytes; nothing consumed
+    Dropped, // the first byte cannot start a frame and was discarded
+    Frame,   // a frame was consumed and placed in Received
 };
 
 // Looks for one frame at the front of Buffer (Length bytes held). At least 5

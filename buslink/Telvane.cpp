@@ -18,7 +18,8 @@ constexpr double PollIntervalDays = T_Telvane::PollIntervalMs / platform::MsPerD
 
 void Append(TRequestNode& head, TRequestNode* node) {
     TRequestNode* last = &head;
-    while (last->Next) last = last->Next;
+    while (last->Next)
+        last = last->Next;
     last->Next = node;
     node->Prev = last;
     node->Next = nullptr;
@@ -26,7 +27,8 @@ void Append(TRequestNode& head, TRequestNode* node) {
 
 void Unlink(TRequestNode* node) {
     node->Prev->Next = node->Next;
-    if (node->Next) node->Next->Prev = node->Prev;
+    if (node->Next)
+        node->Next->Prev = node->Prev;
     node->Next = node->Prev = nullptr;
 }
 
@@ -68,7 +70,8 @@ T_Telvane::~T_Telvane() {
 // ---------------------------------------------------------------- port access
 
 void T_Telvane::SetPort(int value) {
-    if (value == FPort) return;
+    if (value == FPort)
+        return;
     FPort = value;
     if (Opened()) {
         ClosePort();
@@ -76,38 +79,49 @@ void T_Telvane::SetPort(int value) {
     }
 }
 
-bool T_Telvane::Opened() const { return FComHandle != nullptr; }
+bool T_Telvane::Opened() const {
+    return FComHandle != nullptr;
+}
 
 int T_Telvane::InCount() const {
-    if (!FComHandle) return 0;
+    if (!FComHandle)
+        return 0;
     return std::max(0, FComHandle->BytesWaiting());
 }
 
 bool T_Telvane::OpenPort() {
-    if (Opened()) ClosePort();
+    if (Opened())
+        ClosePort();
     const std::string name = "COM" + std::to_string(FPort);
     for (;;) {
         FComHandle = platform::OpenComPort(name);
-        if (FComHandle || !FShowErrors) break;
-        const auto answer = platform::MessageDlgAbortRetry("Error opening COM" +
-                                                           std::to_string(FPort) + ": ");
-        if (answer == platform::TModalResult::mrAbort) break;
+        if (FComHandle || !FShowErrors)
+            break;
+        const auto answer =
+            platform::MessageDlgAbortRetry("Error opening COM" + std::to_string(FPort) + ": ");
+        if (answer == platform::TModalResult::mrAbort)
+            break;
     }
     // A device that refuses the line settings is still used with its own.
-    if (FComHandle) FComHandle->ApplyLineSettings(FBaudRate);
+    if (FComHandle)
+        FComHandle->ApplyLineSettings(FBaudRate);
     return Opened();
 }
 
-void T_Telvane::ClosePort() { FComHandle.reset(); }
+void T_Telvane::ClosePort() {
+    FComHandle.reset();
+}
 
 bool T_Telvane::WritePort(const std::uint8_t* Block, int Count) {
-    if (!FComHandle) return false;
+    if (!FComHandle)
+        return false;
     return FComHandle->Write(Block, Count) == Count;
 }
 
 bool T_Telvane::ReadInput() {
     if (FInUse) {
-        if (FShowErrors) platform::ShowMessage("Port is in use -- operation aborted");
+        if (FShowErrors)
+            platform::ShowMessage("Port is in use -- operation aborted");
         return false;
     }
     FInUse = true;
@@ -134,7 +148,8 @@ bool T_Telvane::ReadInput() {
 bool T_Telvane::SendFrame(TBusMessage Msg) {
     std::uint8_t frame[buslink::MaxFrameLength];
     const int length = buslink::BuildFrame(Msg, FTester, frame);
-    if (length == 0) return false;
+    if (length == 0)
+        return false;
     return WritePort(frame, length);
 }
 
@@ -146,7 +161,9 @@ bool T_Telvane::ExtractFrame() {
     return buslink::ExtractFrame(FInBuffer, FInLength, FReceived) == buslink::TExtract::Frame;
 }
 
-void T_Telvane::ShiftInput(int Count) { buslink::ShiftInput(FInBuffer, FInLength, Count); }
+void T_Telvane::ShiftInput(int Count) {
+    buslink::ShiftInput(FInBuffer, FInLength, Count);
+}
 
 bool T_Telvane::SameMessage(const TBusMessage& A, const TBusMessage& B) {
     return buslink::SameMessage(A, B);
@@ -156,29 +173,35 @@ bool T_Telvane::SameMessage(const TBusMessage& A, const TBusMessage& B) {
 
 TModuleNode* T_Telvane::FindModule(std::uint8_t Address) const {
     for (TModuleNode* m = FModules.Next; m; m = m->Next)
-        if (m->Address == Address) return m;
+        if (m->Address == Address)
+            return m;
     return nullptr;
 }
 
 int T_Telvane::RegisterModule(std::uint8_t Address) {
-    if (FindModule(Address)) return lrAlreadyRegistered;
+    if (FindModule(Address))
+        return lrAlreadyRegistered;
     auto* module = new TModuleNode;
     module->Address = Address;
     module->LastSent = platform::Now();
     TModuleNode* last = &FModules;
-    while (last->Next) last = last->Next;
+    while (last->Next)
+        last = last->Next;
     last->Next = module;
     module->Prev = last;
-    if (FModuleCount == 0) OpenPort();
+    if (FModuleCount == 0)
+        OpenPort();
     ++FModuleCount;
     return lrOk;
 }
 
 void T_Telvane::UnregisterModule(std::uint8_t Address) {
     TModuleNode* module = FindModule(Address);
-    if (!module) return;
+    if (!module)
+        return;
     module->Removed = true;
-    if (--FModuleCount == 0) ClosePort();
+    if (--FModuleCount == 0)
+        ClosePort();
 }
 
 TRequestNode* T_Telvane::QueueRequest(TModuleNode* Module, const TBusMessage& Msg, bool Waiting) {
@@ -198,8 +221,10 @@ bool T_Telvane::WaitForRequest(TRequestNode* Request) {
     // the wait completes the request itself.
     const double deadline = Request->QueuedAt + RequestTimeout + PollIntervalDays;
     platform::WaitUntil([&] { return !alive || Request->Completed; }, deadline);
-    if (!alive) return false;
-    if (!Request->Completed) TimeOut(Request);
+    if (!alive)
+        return false;
+    if (!Request->Completed)
+        TimeOut(Request);
     return true;
 }
 
@@ -216,7 +241,8 @@ void T_Telvane::DiagnosticRequest(std::uint8_t Address, std::uint8_t Service, in
         return;
     }
     const bool entering = Service == 0x10;
-    if (module->DiagnosticActive == entering) return;
+    if (module->DiagnosticActive == entering)
+        return;
     TRequestNode* request = QueueRequest(module, msg, true);
     if (!WaitForRequest(request)) {
         Res = lrNoEcho;
@@ -226,13 +252,19 @@ void T_Telvane::DiagnosticRequest(std::uint8_t Address, std::uint8_t Service, in
     request->Done = true;
     // Unless the poll cycle removed the module meanwhile (its request is then an orphan).
     bool orphaned = false;
-    for (TRequestNode* r = FOrphans.Next; r; r = r->Next) orphaned = orphaned || r == request;
-    if (Res == lrOk && !orphaned) module->DiagnosticActive = entering;
+    for (TRequestNode* r = FOrphans.Next; r; r = r->Next)
+        orphaned = orphaned || r == request;
+    if (Res == lrOk && !orphaned)
+        module->DiagnosticActive = entering;
 }
 
-void T_Telvane::StartDiagnostic(std::uint8_t Address, int& Res) { DiagnosticRequest(Address, 0x10, Res); }
+void T_Telvane::StartDiagnostic(std::uint8_t Address, int& Res) {
+    DiagnosticRequest(Address, 0x10, Res);
+}
 
-void T_Telvane::StopDiagnostic(std::uint8_t Address, int& Res) { DiagnosticRequest(Address, 0x20, Res); }
+void T_Telvane::StopDiagnostic(std::uint8_t Address, int& Res) {
+    DiagnosticRequest(Address, 0x20, Res);
+}
 
 void T_Telvane::SendTesterPresent(std::uint8_t Address) {
     TBusMessage msg;
@@ -241,7 +273,8 @@ void T_Telvane::SendTesterPresent(std::uint8_t Address) {
     msg.Len = 1;
     msg.Data[0] = 0x3F;
     TModuleNode* module = FindModule(Address);
-    if (!module) return;
+    if (!module)
+        return;
     QueueRequest(module, msg, false);
 }
 
@@ -274,7 +307,8 @@ void T_Telvane::CleanupQueue(TRequestNode& Head, double Now) {
             delete r;
         } else if (Now - r->QueuedAt > RequestTimeout) {
             TimeOut(r);
-            if (!r->Waiting) r->Done = true;
+            if (!r->Waiting)
+                r->Done = true;
         }
         r = next;
     }
@@ -282,7 +316,8 @@ void T_Telvane::CleanupQueue(TRequestNode& Head, double Now) {
 
 void T_Telvane::RemoveModule(TModuleNode* Module) {
     Module->Prev->Next = Module->Next;
-    if (Module->Next) Module->Next->Prev = Module->Prev;
+    if (Module->Next)
+        Module->Next->Prev = Module->Prev;
     // A caller still waiting on a request keeps it until it is done with it.
     while (TRequestNode* r = Module->Requests.Next) {
         Unlink(r);
@@ -298,14 +333,16 @@ void T_Telvane::PollTick() {
     FPollTimer->stop();
     QPointer<T_Telvane> alive(this);
     ReadInput();
-    if (!alive) return;  // destroyed from within one of ReadInput's message boxes
+    if (!alive)
+        return; // destroyed from within one of ReadInput's message boxes
 
     // Frame phase.
     while (ExtractFrame()) {
         if (FReceived.SA == FTester) {
             if (TModuleNode* m = FindModule(FReceived.TA))
                 for (TRequestNode* r = m->Requests.Next; r; r = r->Next)
-                    if (SameMessage(r->Msg, FReceived)) r->Echoed = true;
+                    if (SameMessage(r->Msg, FReceived))
+                        r->Echoed = true;
         } else if (TModuleNode* m = FindModule(FReceived.SA)) {
             if (TRequestNode* first = m->Requests.Next) {
                 first->Msg = FReceived;

@@ -17,10 +17,10 @@ class ComPort;
 
 // Link results.
 constexpr int lrOk = 0;
-constexpr int lrNoEcho = -1;             // the request's frame never came back from the bus
-constexpr int lrNoReply = -2;            // it came back, the module never answered
-constexpr int lrNotRegistered = -3;      // the address is not in the module list
-constexpr int lrAlreadyRegistered = -4;  // RegisterModule for a listed address
+constexpr int lrNoEcho = -1;            // the request's frame never came back from the bus
+constexpr int lrNoReply = -2;           // it came back, the module never answered
+constexpr int lrNotRegistered = -3;     // the address is not in the module list
+constexpr int lrAlreadyRegistered = -4; // RegisterModule for a listed address
 
 // One queued request. The list head is a record of the same type.
 struct TRequestNode {
@@ -32,7 +32,7 @@ struct TRequestNode {
     // Set together with clearing Msg.SA. Waiters watch this flag, since with
     // Tester 0 the cleared SA cannot be told from a pending one.
     bool Completed = false;
-    std::int32_t Outcome = lrNoEcho;  // meaningful only once Completed
+    std::int32_t Outcome = lrNoEcho; // meaningful only once Completed
     double QueuedAt = 0;
     TBusMessage Msg;
 };
@@ -63,7 +63,7 @@ public:
     static constexpr double KeepAliveInterval = 0.00005; // 4.32 s
     static constexpr int PollIntervalMs = 100;
     static constexpr int InBufferSize = 1027;
-    static constexpr int InBufferLimit = 1004;  // more held after a read is an overflow
+    static constexpr int InBufferLimit = 1004; // more held after a read is an overflow
 
     // The poll timer runs from here on; the port stays closed until the first
     // registration.
@@ -98,7 +98,7 @@ private slots:
     void PollTick();
 
 private:
-    friend struct TelvaneTestAccess;  // tests drive the poll cycle by hand
+    friend struct TelvaneTestAccess; // tests drive the poll cycle by hand
 
     bool OpenPort();
     void ClosePort();
@@ -121,7 +121,7 @@ private:
     void CleanupQueue(TRequestNode& Head, double Now);
     void RemoveModule(TModuleNode* Module);
 
-    std::unique_ptr<platform::ComPort> FComHandle;  // null while closed
+    std::unique_ptr<platform::ComPort> FComHandle; // null while closed
     int FPort = 1;
     int FBaudRate = 10400;
     std::uint8_t FInBuffer[InBufferSize] = {};

@@ -24,7 +24,8 @@ struct MonotonicDays {
 } // namespace
 
 double Now() {
-    if (currentManual) return currentManual->Now();
+    if (currentManual)
+        return currentManual->Now();
     static const MonotonicDays clock;
     return clock.Now();
 }
@@ -33,8 +34,12 @@ ManualClock::ManualClock(double start) : now_(start), previous_(currentManual) {
     currentManual = this;
 }
 
-ManualClock::~ManualClock() { currentManual = previous_; }
+ManualClock::~ManualClock() {
+    currentManual = previous_;
+}
 
-ManualClock* ManualClock::Current() { return currentManual; }
+ManualClock* ManualClock::Current() {
+    return currentManual;
+}
 
 } // namespace platform

@@ -13,7 +13,7 @@ double Now();
 
 class ManualClock {
 public:
-    explicit ManualClock(double start = 45658.5);  // 1 January 2025, noon
+    explicit ManualClock(double start = 45658.5); // 1 January 2025, noon
     ~ManualClock();
     ManualClock(const ManualClock&) = delete;
     ManualClock& operator=(const ManualClock&) = delete;

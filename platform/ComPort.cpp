@@ -18,7 +18,8 @@ std::string ComDevicePath(const std::string& name) {
         name.find_first_not_of("0123456789", 3) == std::string::npos) {
         const std::string number = name.substr(3);
         const char* named = std::getenv(("DORVIK_COM" + number).c_str());
-        if (named && *named) return named;
+        if (named && *named)
+            return named;
         const long n = std::strtol(number.c_str(), nullptr, 10);
         return "/dev/ttyS" + std::to_string(n - 1);
     }
@@ -27,7 +28,8 @@ std::string ComDevicePath(const std::string& name) {
 }
 
 std::unique_ptr<ComPort> OpenComPort(const std::string& name) {
-    if (ComPortOverride* o = ComPortOverride::Current()) return o->Open(name);
+    if (ComPortOverride* o = ComPortOverride::Current())
+        return o->Open(name);
     return OpenSerialComPort(ComDevicePath(name));
 }
 
@@ -36,8 +38,12 @@ ComPortOverride::ComPortOverride(ComPortOpener opener)
     currentOverride = this;
 }
 
-ComPortOverride::~ComPortOverride() { currentOverride = previous_; }
+ComPortOverride::~ComPortOverride() {
+    currentOverride = previous_;
+}
 
-ComPortOverride* ComPortOverride::Current() { return currentOverride; }
+ComPortOverride* ComPortOverride::Current() {
+    return currentOverride;
+}
 
 } // namespace platform

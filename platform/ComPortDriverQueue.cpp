@@ -13,7 +13,8 @@ int DriverInputQueue(std::intptr_t nativeHandle) {
 #ifdef _WIN32
     COMSTAT status{};
     DWORD errors = 0;
-    if (!ClearCommError(reinterpret_cast<HANDLE>(nativeHandle), &errors, &status)) return -1;
+    if (!ClearCommError(reinterpret_cast<HANDLE>(nativeHandle), &errors, &status))
+        return -1;
     return static_cast<int>(status.cbInQue);
 #else
     int waiting = 0;

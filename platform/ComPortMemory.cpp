@@ -12,7 +12,9 @@ public:
     ~MemoryComPort() override { converter_.PortClosed(); }
 
     bool ApplyLineSettings(int baudRate) override { return converter_.LineSettings(baudRate); }
-    int Write(const std::uint8_t* data, int count) override { return converter_.Write(data, count); }
+    int Write(const std::uint8_t* data, int count) override {
+        return converter_.Write(data, count);
+    }
     int BytesWaiting() override { return converter_.Pending(); }
     int Read(std::uint8_t* into, int maxCount) override { return converter_.Read(into, maxCount); }
 
@@ -29,7 +31,8 @@ MemoryConverter::~MemoryConverter() = default;
 
 std::unique_ptr<ComPort> MemoryConverter::Open(const std::string& name) {
     opens_.push_back(name);
-    if (failingNames_.count(name)) return nullptr;
+    if (failingNames_.count(name))
+        return nullptr;
     ++openPorts_;
     return std::make_unique<MemoryComPort>(*this);
 }
@@ -43,8 +46,10 @@ int MemoryConverter::Write(const std::uint8_t* data, int count) {
     const int taken = writeLimit_ < 0 ? count : std::min(count, writeLimit_);
     Bytes written(data, data + taken);
     writes_.push_back(written);
-    if (echo_) Feed(written);
-    if (responder_) responder_(*this, written);
+    if (echo_)
+        Feed(written);
+    if (responder_)
+        responder_(*this, written);
     return taken;
 }
 

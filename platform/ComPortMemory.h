@@ -19,7 +19,7 @@ public:
     // Called after every write with the bytes that went out (after the echo).
     using Responder = std::function<void(MemoryConverter&, const Bytes& written)>;
 
-    MemoryConverter();  // installs itself as the port opener
+    MemoryConverter(); // installs itself as the port opener
     ~MemoryConverter();
     MemoryConverter(const MemoryConverter&) = delete;
     MemoryConverter& operator=(const MemoryConverter&) = delete;

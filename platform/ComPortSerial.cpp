@@ -34,14 +34,16 @@ public:
     }
 
     int Write(const std::uint8_t* data, int count) override {
-        if (count <= 0) return 0;
+        if (count <= 0)
+            return 0;
         const qint64 queued = port_.write(reinterpret_cast<const char*>(data), count);
         if (queued <= 0) {
             port_.clearError();
             return 0;
         }
         while (port_.bytesToWrite() > 0) {
-            if (!port_.waitForBytesWritten(WriteTimeoutMs)) break;
+            if (!port_.waitForBytesWritten(WriteTimeoutMs))
+                break;
         }
         const qint64 unsent = port_.bytesToWrite();
         port_.clearError();
@@ -55,7 +57,8 @@ public:
     }
 
     int Read(std::uint8_t* into, int maxCount) override {
-        if (maxCount <= 0) return 0;
+        if (maxCount <= 0)
+            return 0;
         // Qt moves the driver's bytes into its buffer only on an event-loop pass;
         // a zero time-out pass does that now without waiting.
         if (port_.bytesAvailable() < maxCount &&
@@ -75,7 +78,8 @@ private:
 
 std::unique_ptr<ComPort> OpenSerialComPort(const std::string& path) {
     auto port = std::make_unique<SerialComPort>(path);
-    if (!port->Open()) return nullptr;
+    if (!port->Open())
+        return nullptr;
     return port;
 }
 

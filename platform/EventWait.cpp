@@ -10,16 +10,20 @@
 
 namespace platform {
 
-void ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void ProcessMessages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 bool WaitUntil(const std::function<bool()>& done, double deadline) {
-    QTimer wake;  // only there to end a blocking pass at the deadline
+    QTimer wake; // only there to end a blocking pass at the deadline
     wake.setSingleShot(true);
     while (!done()) {
         const double now = Now();
-        if (now > deadline) return false;
+        if (now > deadline)
+            return false;
         ProcessMessages();
-        if (done()) return true;
+        if (done())
+            return true;
         if (ManualClock* manual = ManualClock::Current()) {
             if (manual->IdleStep()) {
                 manual->IdleStep()();
@@ -29,7 +33,8 @@ bool WaitUntil(const std::function<bool()>& done, double deadline) {
             continue;
         }
         const double remainingMs = (deadline - Now()) * MsPerDay;
-        if (remainingMs < 0) continue;
+        if (remainingMs < 0)
+            continue;
         wake.start(static_cast<int>(std::ceil(remainingMs)) + 1);
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }

@@ -56,7 +56,8 @@ void BM_TransactTimeoutCpu(benchmark::State& state) {
         cpu += processCpuSeconds() - c0;
         wall += wallSeconds() - w0;
     }
-    if (result != lrNoEcho) state.SkipWithError("expected lrNoEcho");
+    if (result != lrNoEcho)
+        state.SkipWithError("expected lrNoEcho");
     state.counters["wall_s"] = wall / static_cast<double>(state.iterations());
     state.counters["cpu_ms"] = 1000 * cpu / static_cast<double>(state.iterations());
     state.counters["cpu_percent"] = 100 * cpu / wall;
@@ -106,11 +107,13 @@ void BM_ExtractFrameNoisyStream(benchmark::State& state) {
         TBusMessage m;
         m.TA = 0xF0;
         m.Len = static_cast<std::uint8_t>(random() % 9);
-        for (auto& d : m.Data) d = static_cast<std::uint8_t>(random());
+        for (auto& d : m.Data)
+            d = static_cast<std::uint8_t>(random());
         std::uint8_t frame[buslink::MaxFrameLength];
         const int n = buslink::BuildFrame(m, 0x52, frame);
         stream.insert(stream.end(), frame, frame + n);
-        for (int k = static_cast<int>(random() % 4); k > 0; --k) stream.push_back(static_cast<std::uint8_t>(random()));
+        for (int k = static_cast<int>(random() % 4); k > 0; --k)
+            stream.push_back(static_cast<std::uint8_t>(random()));
     }
     std::vector<std::uint8_t> buffer(T_Telvane::InBufferSize);
     std::int64_t frames = 0;
@@ -120,19 +123,24 @@ void BM_ExtractFrameNoisyStream(benchmark::State& state) {
         TBusMessage received;
         while (at < stream.size() || length > 4) {
             // Refill as a read would, never past the buffer.
-            const size_t take = std::min(stream.size() - at, buffer.size() - static_cast<size_t>(length));
-            std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(at), take, buffer.begin() + length);
+            const size_t take =
+                std::min(stream.size() - at, buffer.size() - static_cast<size_t>(length));
+            std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(at), take,
+                        buffer.begin() + length);
             at += take;
             length += static_cast<int>(take);
             buslink::TExtract r;
-            while ((r = buslink::ExtractFrame(buffer.data(), length, received)) != buslink::TExtract::NoFrame)
+            while ((r = buslink::ExtractFrame(buffer.data(), length, received)) !=
+                   buslink::TExtract::NoFrame)
                 frames += r == buslink::TExtract::Frame;
-            if (at >= stream.size()) break;
+            if (at >= stream.size())
+                break;
         }
         benchmark::DoNotOptimize(received);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
-    state.counters["frames_per_pass"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
+    state.counters["frames_per_pass"] =
+        static_cast<double>(frames) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ExtractFrameNoisyStream)->Unit(benchmark::kMillisecond);
 

@@ -3,9 +3,9 @@
 #include "tests/common/GemSimProcess.h"
 
 #include "buslink/Telvane.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/EventWait.h"
-#include "platform/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,9 @@ TBusMessage Request(const Bytes& data) {
     return m;
 }
 
-Bytes DataOf(const TBusMessage& m) { return Bytes(m.Data, m.Data + m.Len); }
+Bytes DataOf(const TBusMessage& m) {
+    return Bytes(m.Data, m.Data + m.Len);
+}
 
 class EndToEnd : public ::testing::Test {
 protected:
@@ -46,7 +48,7 @@ protected:
         platform::WaitUntil([] { return false; }, until);
     }
 
-    platform::DialogRecorder dialogs;  // any box would be a failure; none is answered by hand
+    platform::DialogRecorder dialogs; // any box would be a failure; none is answered by hand
     GemSimProcess sim{DORVIK_GEMSIM_PATH};
     T_Telvane link{nullptr};
 };
@@ -93,7 +95,7 @@ TEST_F(EndToEnd, MissingConverterOrModuleGivesNoEchoOrNoReply) {
         link.StartDiagnostic(0x52, res);
         EXPECT_EQ(res, c.result);
         link.UnregisterModule(0x52);
-        RunFor(200);  // the poll cycle removes the record
+        RunFor(200); // the poll cycle removes the record
         sim.Stop();
     }
 }
@@ -104,7 +106,8 @@ TEST_F(EndToEnd, KeepAliveGoesOutWhileIdleInDiagnosticMode) {
     link.StartDiagnostic(0x52, res);
     ASSERT_EQ(res, lrOk);
     RunFor(4800);
-    EXPECT_TRUE(sim.Frames("RX").contains("44 52 F0 3F C5")) << sim.LogLines().join('\n').toStdString();
+    EXPECT_TRUE(sim.Frames("RX").contains("44 52 F0 3F C5"))
+        << sim.LogLines().join('\n').toStdString();
     EXPECT_TRUE(sim.Frames("TX").contains("44 F0 52 7F 05"));
     // Still in diagnostic mode thanks to it: a read is answered (once the
     // answered keep-alive has left the queue, or it would take the reply).

@@ -14,7 +14,8 @@ TBusMessage Message(std::uint8_t ta, std::uint8_t sa, Bytes data) {
     m.TA = ta;
     m.SA = sa;
     m.Len = static_cast<std::uint8_t>(data.size());
-    for (size_t i = 0; i < data.size() && i < 8; ++i) m.Data[i] = data[i];
+    for (size_t i = 0; i < data.size() && i < 8; ++i)
+        m.Data[i] = data[i];
     return m;
 }
 
@@ -58,31 +59,79 @@ TEST(Frame, ExtractionOfNoiseSplitFramesAndBadHeaders) {
     struct Case {
         const char* name;
         Bytes input;
-        std::vector<TExtract> results;  // calls until NoFrame
-        int left;                        // bytes held afterwards
+        std::vector<TExtract> results; // calls until NoFrame
+        int left;                      // bytes held afterwards
     } cases[] = {
-        {"two frames, in order", [&] { Bytes b = start; b.insert(b.end(), stop.begin(), stop.end()); return b; }(),
-         {TExtract::Frame, TExtract::Frame, TExtract::NoFrame}, 0},
+        {"two frames, in order",
+         [&] {
+             Bytes b = start;
+             b.insert(b.end(), stop.begin(), stop.end());
+             return b;
+         }(),
+         {TExtract::Frame, TExtract::Frame, TExtract::NoFrame},
+         0},
         {"four bytes are never looked at", noData, {TExtract::NoFrame}, 4},
-        {"a frame without data waits for a fifth byte", [&] { Bytes b = noData; b.push_back(0x13); return b; }(),
-         {TExtract::Frame, TExtract::NoFrame}, 1},
-        {"noise in front goes one byte per call", [&] { Bytes b = {0x00, 0x15}; b.insert(b.end(), start.begin(), start.end()); return b; }(),
-         {TExtract::Dropped, TExtract::Dropped, TExtract::Frame, TExtract::NoFrame}, 0},
+        {"a frame without data waits for a fifth byte",
+         [&] {
+             Bytes b = noData;
+             b.push_back(0x13);
+             return b;
+         }(),
+         {TExtract::Frame, TExtract::NoFrame},
+         1},
+        {"noise in front goes one byte per call",
+         [&] {
+             Bytes b = {0x00, 0x15};
+             b.insert(b.end(), start.begin(), start.end());
+             return b;
+         }(),
+         {TExtract::Dropped, TExtract::Dropped, TExtract::Frame, TExtract::NoFrame},
+         0},
         {"half a frame waits", Bytes(start.begin(), start.begin() + 4), {TExtract::NoFrame}, 4},
-        {"a header with a 4 nibble waits for its length", {0x74, 0x52, 0xF0, 0x10, 0x96, 0x01}, {TExtract::NoFrame}, 6},
-        {"...then goes when the checksum fails", {0x74, 0x52, 0xF0, 0x10, 0x96, 0x01, 0x02, 0x03},
-         {TExtract::Dropped}, 7},
-        {"a wrong checksum costs only the first byte", [&] { Bytes b = {0x44, 0x52, 0xF0, 0x10, 0x00}; b.insert(b.end(), start.begin(), start.end()); return b; }(),
-         {TExtract::Dropped, TExtract::Dropped, TExtract::Dropped, TExtract::Dropped, TExtract::Dropped, TExtract::Frame, TExtract::NoFrame}, 0},
-        {"0x04 is always dropped", {0x04, 0x04, 0x04, 0x04, 0x04}, {TExtract::Dropped, TExtract::NoFrame}, 4},
+        {"a header with a 4 nibble waits for its length",
+         {0x74, 0x52, 0xF0, 0x10, 0x96, 0x01},
+         {TExtract::NoFrame},
+         6},
+        {"...then goes when the checksum fails",
+         {0x74, 0x52, 0xF0, 0x10, 0x96, 0x01, 0x02, 0x03},
+         {TExtract::Dropped},
+         7},
+        {"a wrong checksum costs only the first byte",
+         [&] {
+             Bytes b = {0x44, 0x52, 0xF0, 0x10, 0x00};
+             b.insert(b.end(), start.begin(), start.end());
+             return b;
+         }(),
+         {TExtract::Dropped, TExtract::Dropped, TExtract::Dropped, TExtract::Dropped,
+          TExtract::Dropped, TExtract::Frame, TExtract::NoFrame},
+         0},
+        {"0x04 is always dropped",
+         {0x04, 0x04, 0x04, 0x04, 0x04},
+         {TExtract::Dropped, TExtract::NoFrame},
+         4},
         // Headers announcing fewer than 0 or more than 8 data bytes, with a matching checksum.
         {"header 0x14", {0x14, 0x14, 0x00, 0x00, 0x00}, {TExtract::Dropped, TExtract::NoFrame}, 4},
         {"header 0x24", {0x24, 0x52, 0x76, 0x00, 0x00}, {TExtract::Dropped, TExtract::NoFrame}, 4},
-        {"header 0xC4", [] { Bytes b(13, 0x00); b[0] = 0xC4; b[12] = 0xC4; return b; }(),
-         {TExtract::Dropped, TExtract::Dropped, TExtract::Dropped, TExtract::Dropped, TExtract::Dropped, TExtract::Dropped,
-          TExtract::Dropped, TExtract::Dropped, TExtract::Dropped}, 4},
-        {"header 0xF4", [] { Bytes b(17, 0x00); b[0] = 0xF4; b[15] = 0xF4; return b; }(),
-         {TExtract::Dropped}, 16},
+        {"header 0xC4",
+         [] {
+             Bytes b(13, 0x00);
+             b[0] = 0xC4;
+             b[12] = 0xC4;
+             return b;
+         }(),
+         {TExtract::Dropped, TExtract::Dropped, TExtract::Dropped, TExtract::Dropped,
+          TExtract::Dropped, TExtract::Dropped, TExtract::Dropped, TExtract::Dropped,
+          TExtract::Dropped},
+         4},
+        {"header 0xF4",
+         [] {
+             Bytes b(17, 0x00);
+             b[0] = 0xF4;
+             b[15] = 0xF4;
+             return b;
+         }(),
+         {TExtract::Dropped},
+         16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,7 +166,7 @@ TEST(Frame, ExtractedFrameFillsTheRecordAndKeepsDataBeyondLen) {
 TEST(Frame, SameMessageComparesAddressesLenAndValidDataOnly) {
     const TBusMessage request = Message(0x52, 0xF0, {0x22, 0xC9, 0xFE});
     TBusMessage echo = request;
-    echo.Data[5] = 0x77;  // beyond Len
+    echo.Data[5] = 0x77; // beyond Len
     EXPECT_TRUE(buslink::SameMessage(request, echo));
     TBusMessage completed = request;
     completed.SA = 0;

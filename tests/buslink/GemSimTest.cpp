@@ -24,7 +24,11 @@ Bytes FrameOf(std::uint8_t ta, std::uint8_t sa, const Bytes& data) {
 
 struct Sim {
     explicit Sim(gemsim::Options o = {})
-        : sim(o, [this](const char* d, const Bytes& f) { log.push_back(std::string(d) + ":" + std::to_string(f.size())); },
+        : sim(
+              o,
+              [this](const char* d, const Bytes& f) {
+                  log.push_back(std::string(d) + ":" + std::to_string(f.size()));
+              },
               [this](const std::array<std::uint8_t, 5>& f) { saved.push_back(f); }) {}
     // Sends bytes at time t and returns the echo; answers collect in replies.
     Bytes Send(const Bytes& bytes, std::int64_t t) {
@@ -45,8 +49,8 @@ struct Sim {
 TEST(GemSim, AnswersTheServicesOfTheGemInDiagnosticMode) {
     Sim s;
     const Bytes read = FrameOf(0x52, 0xF0, {0x22, 0xC9, 0xFE});
-    EXPECT_EQ(s.Send(read, 0), read);  // echoed unchanged
-    EXPECT_TRUE(s.replies.empty());     // not in diagnostic mode yet
+    EXPECT_EQ(s.Send(read, 0), read); // echoed unchanged
+    EXPECT_TRUE(s.replies.empty());   // not in diagnostic mode yet
 
     struct Case {
         Bytes request;
@@ -57,10 +61,10 @@ TEST(GemSim, AnswersTheServicesOfTheGemInDiagnosticMode) {
         {{0x22, 0xC9, 0xFE}, {0x62, 0xC9, 0xFE, 0x81, 0x40, 0x00, 0x00, 0x00}},
         {{0xB1, 0x01, 0x55, 0x01, 0x02, 0x03, 0x04}, {0xF1, 0x01, 0x55}},
         {{0x22, 0xC9, 0xFE}, {0x62, 0xC9, 0xFE, 0x01, 0x02, 0x03, 0x04, 0x00}},
-        {{0x22, 0xC9}, {}},  // unknown or short requests get nothing
+        {{0x22, 0xC9}, {}}, // unknown or short requests get nothing
         {{0xB1, 0x01, 0x55, 0x01}, {}},
         {{0x20}, {0x60}},
-        {{0x3F}, {}},  // out of diagnostic mode again
+        {{0x3F}, {}}, // out of diagnostic mode again
     };
     std::int64_t t = 100;
     for (const Case& c : cases) {
@@ -119,9 +123,11 @@ TEST(GemSim, GarbageAndFloodsNeverMakeItAnswerWrongly) {
     std::mt19937 random(7);
     const Bytes start = FrameOf(0x52, 0xF0, {0x10});
     Bytes stream;
-    for (int i = 0; i < 200000; ++i) stream.push_back(static_cast<std::uint8_t>(random() & 0xF0));  // no 4 nibble
+    for (int i = 0; i < 200000; ++i)
+        stream.push_back(static_cast<std::uint8_t>(random() & 0xF0)); // no 4 nibble
     stream.insert(stream.end(), start.begin(), start.end());
-    for (int i = 0; i < 100000; ++i) stream.push_back(static_cast<std::uint8_t>(random()));
+    for (int i = 0; i < 100000; ++i)
+        stream.push_back(static_cast<std::uint8_t>(random()));
     for (size_t at = 0; at < stream.size(); at += 4096) {
         const size_t n = std::min<size_t>(4096, stream.size() - at);
         const Bytes echo = s.sim.OnInput(stream.data() + at, n, 0);
@@ -132,27 +138,33 @@ TEST(GemSim, GarbageAndFloodsNeverMakeItAnswerWrongly) {
     // Whatever random frames were accepted, every answer is a well-formed frame from the GEM.
     Bytes out = s.sim.TakeDue(1 << 30);
     ASSERT_FALSE(out.empty());
-    out.push_back(0);  // lets the last frame be looked at
+    out.push_back(0); // lets the last frame be looked at
     int length = static_cast<int>(out.size());
     TBusMessage frame;
     int frames = 0;
     for (;;) {
         auto r = buslink::ExtractFrame(out.data(), length, frame);
-        if (r == buslink::TExtract::NoFrame) break;
-        if (r == buslink::TExtract::Frame && frame.SA == 0x52) ++frames;
+        if (r == buslink::TExtract::NoFrame)
+            break;
+        if (r == buslink::TExtract::Frame && frame.SA == 0x52)
+            ++frames;
     }
     EXPECT_GE(frames, 1);
 }
 
 TEST(GemSimOptions, ParsesFlagsAndRefusesBadValues) {
-    EXPECT_EQ(gemsim::ParseFlags("81 40 00 00 0a"), (std::array<std::uint8_t, 5>{0x81, 0x40, 0, 0, 0x0A}));
-    EXPECT_EQ(gemsim::ParseFlags("8140000000\n"), (std::array<std::uint8_t, 5>{0x81, 0x40, 0, 0, 0}));
-    for (const char* bad : {"", "81 40 00 00", "81 40 00 00 00 00", "8 14 00 00 00", "zz 40 00 00 00"})
+    EXPECT_EQ(gemsim::ParseFlags("81 40 00 00 0a"),
+              (std::array<std::uint8_t, 5>{0x81, 0x40, 0, 0, 0x0A}));
+    EXPECT_EQ(gemsim::ParseFlags("8140000000\n"),
+              (std::array<std::uint8_t, 5>{0x81, 0x40, 0, 0, 0}));
+    for (const char* bad :
+         {"", "81 40 00 00", "81 40 00 00 00 00", "8 14 00 00 00", "zz 40 00 00 00"})
         EXPECT_FALSE(gemsim::ParseFlags(bad)) << bad;
     EXPECT_EQ(gemsim::FormatFlags({0x81, 0x40, 0, 0, 0x0A}), "81 40 00 00 0A");
 
     std::string error;
-    const char* good[] = {"gemsim", "--reply-delay", "5", "--noise", "0.25", "--flags", "01 02 03 04 05", "--silent"};
+    const char* good[] = {"gemsim",  "--reply-delay",  "5",       "--noise", "0.25",
+                          "--flags", "01 02 03 04 05", "--silent"};
     auto o = gemsim::ParseOptions(8, const_cast<char**>(good), error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->replyDelayMs, 5);
@@ -162,7 +174,8 @@ TEST(GemSimOptions, ParsesFlagsAndRefusesBadValues) {
                                          {"gemsim", "--reply-delay"},
                                          {"gemsim", "--bogus"},
                                          {"gemsim", "--flags", "1 2 3"}}) {
-        EXPECT_FALSE(gemsim::ParseOptions(static_cast<int>(bad.size()), const_cast<char**>(bad.data()), error));
+        EXPECT_FALSE(gemsim::ParseOptions(static_cast<int>(bad.size()),
+                                          const_cast<char**>(bad.data()), error));
         EXPECT_FALSE(error.empty());
     }
 }

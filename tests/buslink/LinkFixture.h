@@ -35,7 +35,9 @@ inline TBusMessage Request(std::uint8_t ta, const Bytes& data) {
     return m;
 }
 
-inline Bytes DataOf(const TBusMessage& m) { return Bytes(m.Data, m.Data + m.Len); }
+inline Bytes DataOf(const TBusMessage& m) {
+    return Bytes(m.Data, m.Data + m.Len);
+}
 
 class LinkTest : public ::testing::Test {
 protected:
@@ -50,16 +52,19 @@ protected:
         TelvaneTestAccess::PollTick(*link);
     }
     void Cycles(int n) {
-        for (int i = 0; i < n; ++i) Cycle();
+        for (int i = 0; i < n; ++i)
+            Cycle();
     }
 
     // The module at address answers every frame written to it with what
     // answer returns for the request's data (nothing when it returns empty).
     void ModuleAnswers(std::uint8_t address, std::function<Bytes(const Bytes&)> answer) {
         bus.SetResponder([address, answer](platform::MemoryConverter& c, const Bytes& w) {
-            if (w.size() < 4 || w[1] != address) return;
+            if (w.size() < 4 || w[1] != address)
+                return;
             const Bytes reply = answer(Bytes(w.begin() + 3, w.end() - 1));
-            if (!reply.empty()) c.Feed(FrameOf(w[2], address, reply));
+            if (!reply.empty())
+                c.Feed(FrameOf(w[2], address, reply));
         });
     }
     // The GEM's positive answers: service byte + 0x40, the rest echoed.

@@ -29,7 +29,7 @@ TEST_F(LinkTest, RegistrationCountsAndOpensAndClosesThePortOnce) {
     EXPECT_EQ(TelvaneTestAccess::ModuleCount(*link), 2);
     EXPECT_EQ(bus.Opens().size(), 1u);
 
-    link->UnregisterModule(0x77);  // unknown: nothing
+    link->UnregisterModule(0x77); // unknown: nothing
     link->UnregisterModule(0x52);
     EXPECT_TRUE(link->Opened());
     // Still listed until the poll cycle removes it, so it counts down again.
@@ -48,8 +48,8 @@ TEST_F(LinkTest, OpenFailureAsksAbortOrRetryOnlyWhileShowingErrors) {
     link->SetPort(3);
     bus.FailOpen("COM3");
     dialogs.QueueAbortRetryAnswer(TModalResult::mrRetry);
-    dialogs.QueueAbortRetryAnswer(TModalResult::mrNone);  // closing the box retries too
-    EXPECT_EQ(link->RegisterModule(0x52), lrOk);           // counted even though closed
+    dialogs.QueueAbortRetryAnswer(TModalResult::mrNone); // closing the box retries too
+    EXPECT_EQ(link->RegisterModule(0x52), lrOk);         // counted even though closed
     EXPECT_EQ(bus.Opens().size(), 3u);
     ASSERT_EQ(dialogs.Entries().size(), 3u);
     for (const DialogRecorder::Entry& e : dialogs.Entries()) {
@@ -73,11 +73,11 @@ TEST_F(LinkTest, RefusedLineSettingsLeaveThePortOpen) {
 }
 
 TEST_F(LinkTest, PortChangeReopensOnlyAnOpenPort) {
-    link->setProperty("Port", 2);  // as the form sets it: through the accessor
+    link->setProperty("Port", 2); // as the form sets it: through the accessor
     EXPECT_EQ(link->Port(), 2);
     EXPECT_TRUE(bus.Opens().empty());
     link->RegisterModule(0x52);
-    link->setProperty("Port", 2);  // same value: nothing
+    link->setProperty("Port", 2); // same value: nothing
     link->setProperty("Port", 4);
     EXPECT_EQ(bus.Opens(), (std::vector<std::string>{"COM2", "COM4"}));
     EXPECT_EQ(bus.OpenCount(), 1);
@@ -85,20 +85,20 @@ TEST_F(LinkTest, PortChangeReopensOnlyAnOpenPort) {
 }
 
 TEST_F(LinkTest, ReadTakesWaitingBytesAndKeepsThemAcrossReopen) {
-    EXPECT_FALSE(TelvaneTestAccess::ReadInput(*link));  // closed
+    EXPECT_FALSE(TelvaneTestAccess::ReadInput(*link)); // closed
     link->RegisterModule(0x52);
-    EXPECT_FALSE(TelvaneTestAccess::ReadInput(*link));  // nothing waiting
+    EXPECT_FALSE(TelvaneTestAccess::ReadInput(*link)); // nothing waiting
     EXPECT_EQ(TelvaneTestAccess::InLength(*link), 0);
     bus.Feed({0x01, 0x02, 0x03});
     EXPECT_EQ(link->InCount(), 3);
     EXPECT_TRUE(TelvaneTestAccess::ReadInput(*link));
     EXPECT_EQ(link->InCount(), 0);
-    link->SetPort(2);  // close and reopen
+    link->SetPort(2); // close and reopen
     EXPECT_EQ(TelvaneTestAccess::InBuffer(*link), (Bytes{0x01, 0x02, 0x03}));
 }
 
 TEST_F(LinkTest, ReadReportsOverflowPast1004BytesAndNeverStoresPastTheBuffer) {
-    link->SetShowErrors(false);  // the overflow box shows regardless
+    link->SetShowErrors(false); // the overflow box shows regardless
     link->RegisterModule(0x52);
     bus.Feed(Bytes(1004, 0x00));
     EXPECT_TRUE(TelvaneTestAccess::ReadInput(*link));

@@ -22,10 +22,13 @@ struct TelvaneTestAccess {
         return {link.FInBuffer, link.FInBuffer + link.FInLength};
     }
     static int ModuleCount(const T_Telvane& link) { return link.FModuleCount; }
-    static TModuleNode* FindModule(const T_Telvane& link, std::uint8_t a) { return link.FindModule(a); }
+    static TModuleNode* FindModule(const T_Telvane& link, std::uint8_t a) {
+        return link.FindModule(a);
+    }
     static std::vector<std::uint8_t> ModuleOrder(const T_Telvane& link) {
         std::vector<std::uint8_t> order;
-        for (TModuleNode* m = link.FModules.Next; m; m = m->Next) order.push_back(m->Address);
+        for (TModuleNode* m = link.FModules.Next; m; m = m->Next)
+            order.push_back(m->Address);
         return order;
     }
     // Queues a request nobody waits on, as a keep-alive is queued.
@@ -34,7 +37,8 @@ struct TelvaneTestAccess {
     }
     static int QueueLength(const T_Telvane& link, std::uint8_t address) {
         int n = 0;
-        for (TRequestNode* r = link.FindModule(address)->Requests.Next; r; r = r->Next) ++n;
+        for (TRequestNode* r = link.FindModule(address)->Requests.Next; r; r = r->Next)
+            ++n;
         return n;
     }
     static void SendTesterPresent(T_Telvane& link, std::uint8_t a) { link.SendTesterPresent(a); }

@@ -13,7 +13,7 @@ TEST_F(LinkTest, TransactSendsTheFrameOnceAndReturnsTheReply) {
     EXPECT_EQ(res, lrOk);
     EXPECT_EQ(bus.Writes(), std::vector<Bytes>{FrameOf(0x52, 0xF0, {0x22, 0xC9, 0xFE})});
     EXPECT_EQ(bus.Writes()[0], (Bytes{0x64, 0x52, 0xF0, 0x22, 0xC9, 0xFE, 0x8F}));
-    EXPECT_EQ(msg.TA, 0xF0);  // whom the module answered
+    EXPECT_EQ(msg.TA, 0xF0); // whom the module answered
     EXPECT_EQ(msg.SA, 0);
     EXPECT_EQ(DataOf(msg), (Bytes{0x62, 0xC9, 0xFE}));
 }
@@ -60,8 +60,9 @@ TEST_F(LinkTest, UnechoedFrameGoesOutAgainUntilItsEchoArrives) {
     link->RegisterModule(0x52);
     bus.SetEcho(false);
     bus.SetResponder([](platform::MemoryConverter& c, const Bytes& w) {
-        if (c.Writes().size() < 3) return;
-        c.Feed(w);  // the third copy makes it onto the bus
+        if (c.Writes().size() < 3)
+            return;
+        c.Feed(w); // the third copy makes it onto the bus
         c.Feed(FrameOf(0xF0, 0x52, {0x7F}));
     });
     TBusMessage msg = Request(0x52, {0x3F});
@@ -69,7 +70,8 @@ TEST_F(LinkTest, UnechoedFrameGoesOutAgainUntilItsEchoArrives) {
     link->Transact(msg, res);
     EXPECT_EQ(res, lrOk);
     EXPECT_EQ(bus.Writes().size(), 3u);
-    for (const Bytes& w : bus.Writes()) EXPECT_EQ(w, (Bytes{0x44, 0x52, 0xF0, 0x3F, 0xC5}));
+    for (const Bytes& w : bus.Writes())
+        EXPECT_EQ(w, (Bytes{0x44, 0x52, 0xF0, 0x3F, 0xC5}));
 }
 
 TEST_F(LinkTest, DiagnosticStartAndStopGoOnTheBusOnlyWhenTheModeChanges) {
@@ -86,8 +88,8 @@ TEST_F(LinkTest, DiagnosticStartAndStopGoOnTheBusOnlyWhenTheModeChanges) {
     EXPECT_FALSE(TelvaneTestAccess::FindModule(*link, 0x52)->DiagnosticActive);
     link->StopDiagnostic(0x52, res);
     EXPECT_EQ(res, lrOk);
-    EXPECT_EQ(bus.Writes(), (std::vector<Bytes>{{0x44, 0x52, 0xF0, 0x10, 0x96},
-                                                {0x44, 0x52, 0xF0, 0x20, 0xA6}}));
+    EXPECT_EQ(bus.Writes(),
+              (std::vector<Bytes>{{0x44, 0x52, 0xF0, 0x10, 0x96}, {0x44, 0x52, 0xF0, 0x20, 0xA6}}));
     link->StartDiagnostic(0x33, res);
     EXPECT_EQ(res, lrNotRegistered);
 }
@@ -95,7 +97,7 @@ TEST_F(LinkTest, DiagnosticStartAndStopGoOnTheBusOnlyWhenTheModeChanges) {
 TEST_F(LinkTest, FailedDiagnosticStartOrStopLeavesTheModeAsItWas) {
     link->RegisterModule(0x52);
     int res = 99;
-    link->StartDiagnostic(0x52, res);  // echoed, never answered
+    link->StartDiagnostic(0x52, res); // echoed, never answered
     EXPECT_EQ(res, lrNoReply);
     EXPECT_FALSE(TelvaneTestAccess::FindModule(*link, 0x52)->DiagnosticActive);
     GemAnswersPositively();
@@ -109,7 +111,7 @@ TEST_F(LinkTest, FailedDiagnosticStartOrStopLeavesTheModeAsItWas) {
 
 TEST_F(LinkTest, KeepAliveFollowsMoreThan4Point32SecondsWithoutTransmission) {
     link->RegisterModule(0x52);
-    link->RegisterModule(0x10);  // never in diagnostic mode: never kept alive
+    link->RegisterModule(0x10); // never in diagnostic mode: never kept alive
     GemAnswersPositively();
     int res = 99;
     link->StartDiagnostic(0x52, res);
@@ -152,8 +154,8 @@ TEST_F(LinkTest, EchoMarksEveryEqualRequestAndReplyGoesToTheOldest) {
     TelvaneTestAccess::SendTesterPresent(*link, 0x52);
     TRequestNode* first = TelvaneTestAccess::FindModule(*link, 0x52)->Requests.Next;
     TRequestNode* second = first->Next;
-    Cycle();  // sends the first
-    Cycle();  // its echo marks both
+    Cycle(); // sends the first
+    Cycle(); // its echo marks both
     EXPECT_TRUE(first->Echoed);
     EXPECT_TRUE(second->Echoed);
     EXPECT_EQ(bus.Writes().size(), 1u);
@@ -174,10 +176,10 @@ TEST_F(LinkTest, UnregisteredModuleLeavesOnlyFromTheEndOfTheList) {
     link->RegisterModule(0x52);
     GemAnswersPositively();
     int res = 99;
-    link->StartDiagnostic(0x10, res);  // 0x10 never answers, stays out of diagnostic mode
+    link->StartDiagnostic(0x10, res); // 0x10 never answers, stays out of diagnostic mode
     link->StartDiagnostic(0x52, res);
     ASSERT_EQ(res, lrOk);
-    link->UnregisterModule(0x52);  // last: removed by the next cycle
+    link->UnregisterModule(0x52); // last: removed by the next cycle
     link->UnregisterModule(0x10);
     Cycle();
     EXPECT_EQ(TelvaneTestAccess::ModuleOrder(*link), Bytes{0x10});
@@ -200,6 +202,6 @@ TEST_F(LinkTest, UnregisteredModuleLeavesOnlyFromTheEndOfTheList) {
     Cycles(2);
     EXPECT_TRUE(TelvaneTestAccess::ModuleOrder(*link).empty());
     bus.ClearWrites();
-    Cycles(60);  // no keep-alive, and no diagnostic stop, for a removed module
+    Cycles(60); // no keep-alive, and no diagnostic stop, for a removed module
     EXPECT_TRUE(bus.Writes().empty());
 }

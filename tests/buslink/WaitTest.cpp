@@ -13,9 +13,9 @@ constexpr double Second = 1.0 / 86400.0;
 TEST_F(LinkTest, WaitEndsByItselfWhenNoPollCycleCompletesTheRequest) {
     link->RegisterModule(0x52);
     struct Case {
-        int cyclesBeforeHold;  // poll cycles that still run
+        int cyclesBeforeHold; // poll cycles that still run
         int result;
-    } cases[] = {{0, lrNoEcho}, {2, lrNoReply}};  // two cycles: sent, then echo seen
+    } cases[] = {{0, lrNoEcho}, {2, lrNoReply}}; // two cycles: sent, then echo seen
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cyclesBeforeHold);
         int cycles = 0;
@@ -35,7 +35,7 @@ TEST_F(LinkTest, WaitEndsByItselfWhenNoPollCycleCompletesTheRequest) {
         EXPECT_GT(took, 0.964);
         EXPECT_LT(took, 1.02);
         clock.SetIdleStep([this] { Cycle(); });
-        Cycles(2);  // clear the finished request away
+        Cycles(2); // clear the finished request away
     }
 }
 
@@ -44,7 +44,7 @@ TEST_F(LinkTest, WaitedRequestOutlivesItsModulesRemoval) {
     bool unregistered = false;
     clock.SetIdleStep([&] {
         if (!unregistered) {
-            link->UnregisterModule(0x52);  // an event handler inside the wait
+            link->UnregisterModule(0x52); // an event handler inside the wait
             unregistered = true;
         }
         Cycle();
@@ -52,16 +52,17 @@ TEST_F(LinkTest, WaitedRequestOutlivesItsModulesRemoval) {
     TBusMessage msg = Request(0x52, {0x22, 0xC9, 0xFE});
     int res = 99;
     link->Transact(msg, res);
-    EXPECT_EQ(res, lrNoEcho);  // the port closed with the last registration
+    EXPECT_EQ(res, lrNoEcho); // the port closed with the last registration
     EXPECT_TRUE(TelvaneTestAccess::ModuleOrder(*link).empty());
-    Cycles(2);  // and the request is freed once its waiter is done (ASan would tell otherwise)
+    Cycles(2); // and the request is freed once its waiter is done (ASan would tell otherwise)
 }
 
 TEST_F(LinkTest, WithTesterZeroWaitsStillEndWithARealOutcome) {
     link->SetTester(0);
     link->RegisterModule(0x52);
     bus.SetResponder([](platform::MemoryConverter& c, const Bytes& w) {
-        if (w[3] == 0x22) c.Feed(FrameOf(0x00, 0x52, {0x62, 0xC9, 0xFE}));
+        if (w[3] == 0x22)
+            c.Feed(FrameOf(0x00, 0x52, {0x62, 0xC9, 0xFE}));
     });
     TBusMessage msg = Request(0x52, {0x22, 0xC9, 0xFE});
     int res = 99;
@@ -70,7 +71,7 @@ TEST_F(LinkTest, WithTesterZeroWaitsStillEndWithARealOutcome) {
     EXPECT_EQ(DataOf(msg), (Bytes{0x62, 0xC9, 0xFE}));
 
     const double start = clock.Now();
-    link->StartDiagnostic(0x52, res);  // never answered
+    link->StartDiagnostic(0x52, res); // never answered
     EXPECT_EQ(res, lrNoReply);
     EXPECT_GT((clock.Now() - start) / Second, 0.864);
 }
@@ -82,7 +83,10 @@ TEST(LinkWait, LinkDestroyedInsideItsOwnWaitEndsTheWait) {
     TelvaneTestAccess::HoldTimer(*link);
     link->SetTester(0xF0);
     link->RegisterModule(0x52);
-    clock.SetIdleStep([&] { delete link; link = nullptr; });
+    clock.SetIdleStep([&] {
+        delete link;
+        link = nullptr;
+    });
     TBusMessage msg = Request(0x52, {0x10});
     int res = 99;
     link->Transact(msg, res);

@@ -7,16 +7,20 @@ GemSimProcess::GemSimProcess(QString program) : program_(std::move(program)) {
     process_.setProcessChannelMode(QProcess::SeparateChannels);
 }
 
-GemSimProcess::~GemSimProcess() { Stop(); }
+GemSimProcess::~GemSimProcess() {
+    Stop();
+}
 
 bool GemSimProcess::Start(const QStringList& args, int timeoutMs) {
     QStringList all = args;
     statePath_ = args.contains("--state") ? args.at(args.indexOf("--state") + 1)
                                           : dir_.filePath("gem.state");
-    logPath_ = args.contains("--log") ? args.at(args.indexOf("--log") + 1)
-                                      : dir_.filePath("gemsim.log");
-    if (!args.contains("--state")) all << "--state" << statePath_;
-    if (!args.contains("--log")) all << "--log" << logPath_;
+    logPath_ =
+        args.contains("--log") ? args.at(args.indexOf("--log") + 1) : dir_.filePath("gemsim.log");
+    if (!args.contains("--state"))
+        all << "--state" << statePath_;
+    if (!args.contains("--log"))
+        all << "--log" << logPath_;
 
     process_.start(program_, all);
     if (!process_.waitForStarted(timeoutMs)) {
@@ -26,7 +30,8 @@ bool GemSimProcess::Start(const QStringList& args, int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
     while (!process_.canReadLine()) {
         if (deadline.hasExpired() || process_.state() != QProcess::Running) {
-            error_ = "gemsim printed no path: " + QString::fromLocal8Bit(process_.readAllStandardError());
+            error_ = "gemsim printed no path: " +
+                     QString::fromLocal8Bit(process_.readAllStandardError());
             Stop();
             return false;
         }
@@ -37,7 +42,8 @@ bool GemSimProcess::Start(const QStringList& args, int timeoutMs) {
 }
 
 void GemSimProcess::Stop() {
-    if (process_.state() == QProcess::NotRunning) return;
+    if (process_.state() == QProcess::NotRunning)
+        return;
     process_.terminate();
     if (!process_.waitForFinished(3000)) {
         process_.kill();
@@ -47,21 +53,25 @@ void GemSimProcess::Stop() {
 
 std::optional<std::array<std::uint8_t, 5>> GemSimProcess::Flags() const {
     QFile file(statePath_);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
     const QList<QByteArray> parts = file.readAll().simplified().split(' ');
-    if (parts.size() != 5) return std::nullopt;
+    if (parts.size() != 5)
+        return std::nullopt;
     std::array<std::uint8_t, 5> flags{};
     for (int i = 0; i < 5; ++i) {
         bool ok = false;
         flags[static_cast<size_t>(i)] = static_cast<std::uint8_t>(parts[i].toUInt(&ok, 16));
-        if (!ok) return std::nullopt;
+        if (!ok)
+            return std::nullopt;
     }
     return flags;
 }
 
 QStringList GemSimProcess::LogLines() const {
     QFile file(logPath_);
-    if (!file.open(QIODevice::ReadOnly)) return {};
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
     return QString::fromLatin1(file.readAll()).split('\n', Qt::SkipEmptyParts);
 }
 

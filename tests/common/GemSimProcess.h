@@ -35,7 +35,8 @@ public:
     std::optional<std::array<std::uint8_t, 5>> Flags() const;
     // The frame log, one "HH:MM:SS.mmm RX|TX HH HH ..." line per frame.
     QStringList LogLines() const;
-    // Frames of one direction ("RX" seen from the tester, "TX" answers) as hex text "44 52 F0 10 96".
+    // Frames of one direction ("RX" seen from the tester, "TX" answers) as hex text "44 52 F0 10
+    // 96".
     QStringList Frames(const QString& direction) const;
 
 private:

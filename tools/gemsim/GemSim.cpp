@@ -7,35 +7,42 @@
 namespace gemsim {
 
 GemSim::GemSim(const Options& options, FrameLog log, FlagsChanged changed)
-    : options_(options), log_(std::move(log)), changed_(std::move(changed)),
-      flags_(options.flags), random_(options.seed) {}
+    : options_(options), log_(std::move(log)), changed_(std::move(changed)), flags_(options.flags),
+      random_(options.seed) {}
 
 bool GemSim::Chance(double rate) {
-    if (rate <= 0) return false;
+    if (rate <= 0)
+        return false;
     return std::uniform_real_distribution<double>(0.0, 1.0)(random_) < rate;
 }
 
 void GemSim::AddNoise(Bytes& out) {
-    if (!Chance(options_.noise)) return;
+    if (!Chance(options_.noise))
+        return;
     const int count = std::uniform_int_distribution<int>(1, 3)(random_);
     for (int i = 0; i < count; ++i)
-        out.push_back(static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 255)(random_)));
+        out.push_back(
+            static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 255)(random_)));
 }
 
 GemSim::Bytes GemSim::OnInput(const std::uint8_t* data, size_t count, std::int64_t nowMs) {
     Bytes out;
-    if (options_.noEcho) return out;  // no converter: nothing comes back, nothing reaches the bus
+    if (options_.noEcho)
+        return out; // no converter: nothing comes back, nothing reaches the bus
     out.assign(data, data + count);
     for (size_t i = 0; i < count; ++i) {
         input_[inputLength_++] = data[i];
         TBusMessage frame;
         for (;;) {
             const buslink::TExtract r = buslink::ExtractFrame(input_, inputLength_, frame);
-            if (r == buslink::TExtract::NoFrame) break;
-            if (r == buslink::TExtract::Frame) OnFrame(frame, nowMs);
+            if (r == buslink::TExtract::NoFrame)
+                break;
+            if (r == buslink::TExtract::Frame)
+                OnFrame(frame, nowMs);
         }
     }
-    if (inputLength_ == 0) AddNoise(out);  // only at a frame boundary
+    if (inputLength_ == 0)
+        AddNoise(out); // only at a frame boundary
     return out;
 }
 
@@ -43,25 +50,31 @@ void GemSim::OnFrame(const TBusMessage& frame, std::int64_t nowMs) {
     std::uint8_t bytes[buslink::MaxFrameLength];
     const int length = buslink::BuildFrame(frame, frame.SA, bytes);
     log_("RX", Bytes(bytes, bytes + length));
-    if (frame.TA != GemAddress) return;
+    if (frame.TA != GemAddress)
+        return;
     lastFrameMs_ = nowMs;
-    if (options_.silent || frame.Len == 0) return;
+    if (options_.silent || frame.Len == 0)
+        return;
     const std::uint8_t* d = frame.Data;
     switch (d[0]) {
     case 0x10:
-        if (frame.Len != 1) return;
+        if (frame.Len != 1)
+            return;
         diagnostic_ = true;
         Answer(frame, {0x50}, nowMs);
         return;
     case 0x20:
         // Answered in and out of diagnostic mode, so a tester can always end it.
-        if (frame.Len != 1) return;
+        if (frame.Len != 1)
+            return;
         diagnostic_ = false;
         Answer(frame, {0x60}, nowMs);
         return;
-    default: break;
+    default:
+        break;
     }
-    if (!diagnostic_) return;
+    if (!diagnostic_)
+        return;
     if (d[0] == 0x3F && frame.Len == 1) {
         Answer(frame, {0x7F}, nowMs);
     } else if (frame.Len == 3 && d[0] == 0x22 && d[1] == 0xC9 && d[2] == 0xFE) {
@@ -82,7 +95,8 @@ void GemSim::Answer(const TBusMessage& request, std::initializer_list<std::uint8
     std::copy(data.begin(), data.end(), reply.Data);
     std::uint8_t bytes[buslink::MaxFrameLength];
     const int length = buslink::BuildFrame(reply, GemAddress, bytes);
-    if (Chance(options_.corrupt)) bytes[length - 1] = static_cast<std::uint8_t>(bytes[length - 1] + 1);
+    if (Chance(options_.corrupt))
+        bytes[length - 1] = static_cast<std::uint8_t>(bytes[length - 1] + 1);
     pending_.push_back({nowMs + options_.replyDelayMs, Bytes(bytes, bytes + length)});
 }
 
@@ -98,12 +112,14 @@ GemSim::Bytes GemSim::TakeDue(std::int64_t nowMs) {
 }
 
 void GemSim::Tick(std::int64_t nowMs) {
-    if (diagnostic_ && nowMs - lastFrameMs_ >= DiagnosticHoldMs) diagnostic_ = false;
+    if (diagnostic_ && nowMs - lastFrameMs_ >= DiagnosticHoldMs)
+        diagnostic_ = false;
 }
 
 std::int64_t GemSim::NextEventMs() const {
     std::int64_t next = -1;
-    if (!pending_.empty()) next = pending_.front().dueMs;
+    if (!pending_.empty())
+        next = pending_.front().dueMs;
     if (diagnostic_) {
         const std::int64_t expiry = lastFrameMs_ + DiagnosticHoldMs;
         next = next < 0 ? expiry : std::min(next, expiry);

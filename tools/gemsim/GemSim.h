@@ -15,7 +15,7 @@ struct TBusMessage;
 namespace gemsim {
 
 constexpr std::uint8_t GemAddress = 0x52;
-constexpr std::int64_t DiagnosticHoldMs = 5000;  // without a frame the GEM leaves diagnostic mode
+constexpr std::int64_t DiagnosticHoldMs = 5000; // without a frame the GEM leaves diagnostic mode
 
 class GemSim {
 public:
@@ -52,7 +52,7 @@ private:
     std::array<std::uint8_t, 5> flags_;
     bool diagnostic_ = false;
     std::int64_t lastFrameMs_ = 0;
-    std::uint8_t input_[32] = {};  // never more than one frame plus one byte is held
+    std::uint8_t input_[32] = {}; // never more than one frame plus one byte is held
     int inputLength_ = 0;
     struct Pending {
         std::int64_t dueMs;

@@ -40,7 +40,8 @@ std::optional<std::array<std::uint8_t, 5>> ParseFlags(const std::string& text) {
         flags[count++] = static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16));
         i += 2;
     }
-    if (count != flags.size()) return std::nullopt;
+    if (count != flags.size())
+        return std::nullopt;
     return flags;
 }
 
@@ -49,7 +50,8 @@ std::string FormatFlags(const std::array<std::uint8_t, 5>& flags) {
     char pair[4];
     for (size_t i = 0; i < flags.size(); ++i) {
         std::snprintf(pair, sizeof pair, "%02X", flags[i]);
-        if (i) out += ' ';
+        if (i)
+            out += ' ';
         out += pair;
     }
     return out;
@@ -85,12 +87,14 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             o.silent = true;
         } else if (arg == "--link" || arg == "--state" || arg == "--log") {
             const char* v = value();
-            if (!v) return std::nullopt;
+            if (!v)
+                return std::nullopt;
             (arg == "--link" ? o.link : arg == "--state" ? o.stateFile : o.logFile) = v;
         } else if (arg == "--reply-delay" || arg == "--seed") {
             const char* v = value();
             long n = 0;
-            if (!v) return std::nullopt;
+            if (!v)
+                return std::nullopt;
             if (!parseInt(v, 0, arg == "--seed" ? 0x7fffffffL : 60000L, n)) {
                 error = "bad value for " + arg + ": " + v;
                 return std::nullopt;
@@ -101,14 +105,16 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
                 o.replyDelayMs = static_cast<int>(n);
         } else if (arg == "--noise" || arg == "--corrupt") {
             const char* v = value();
-            if (!v) return std::nullopt;
+            if (!v)
+                return std::nullopt;
             if (!parseRate(v, arg == "--noise" ? o.noise : o.corrupt)) {
                 error = "bad rate for " + arg + " (0 to 1): " + v;
                 return std::nullopt;
             }
         } else if (arg == "--flags") {
             const char* v = value();
-            if (!v) return std::nullopt;
+            if (!v)
+                return std::nullopt;
             auto flags = ParseFlags(v);
             if (!flags) {
                 error = std::string("bad flag bytes (five hex pairs): ") + v;

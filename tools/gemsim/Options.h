@@ -7,16 +7,16 @@
 namespace gemsim {
 
 struct Options {
-    std::string link;          // --link PATH: symbolic link to the pty
-    int replyDelayMs = 20;     // --reply-delay MS
-    std::array<std::uint8_t, 5> flags{0x81, 0x40, 0x00, 0x00, 0x00};  // --flags "81 40 00 00 00"
-    std::string stateFile;     // --state FILE
-    bool noEcho = false;       // --no-echo: no converter, nothing comes back
-    bool silent = false;       // --silent: the converter echoes, the module never answers
-    double noise = 0;          // --noise RATE: random bytes between frames
-    double corrupt = 0;        // --corrupt RATE: answers with a wrong checksum
-    std::string logFile;       // --log FILE
-    unsigned seed = 1;         // --seed N: for the random faults
+    std::string link;      // --link PATH: symbolic link to the pty
+    int replyDelayMs = 20; // --reply-delay MS
+    std::array<std::uint8_t, 5> flags{0x81, 0x40, 0x00, 0x00, 0x00}; // --flags "81 40 00 00 00"
+    std::string stateFile;                                           // --state FILE
+    bool noEcho = false; // --no-echo: no converter, nothing comes back
+    bool silent = false; // --silent: the converter echoes, the module never answers
+    double noise = 0;    // --noise RATE: random bytes between frames
+    double corrupt = 0;  // --corrupt RATE: answers with a wrong checksum
+    std::string logFile; // --log FILE
+    unsigned seed = 1;   // --seed N: for the random faults
 };
 
 // Parses the command line; on error returns nothing and sets error.

@@ -21,7 +21,9 @@ using namespace gemsim;
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
-void onSignal(int) { stopRequested = 1; }
+void onSignal(int) {
+    stopRequested = 1;
+}
 
 std::int64_t monotonicMs() {
     timespec ts{};
@@ -45,11 +47,13 @@ bool saveState(const std::string& path, const std::array<std::uint8_t, 5>& flags
     const std::string temp = path + ".tmp" + std::to_string(getpid());
     const std::string text = FormatFlags(flags) + "\n";
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     ok = fsync(fd) == 0 && ok;
     ok = close(fd) == 0 && ok;
-    if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
+    if (ok && rename(temp.c_str(), path.c_str()) == 0)
+        return true;
     unlink(temp.c_str());
     return false;
 }
@@ -72,7 +76,8 @@ void writeSome(int fd, const std::vector<std::uint8_t>& bytes) {
 
 void makeRaw(int fd) {
     termios t{};
-    if (tcgetattr(fd, &t) != 0) return;
+    if (tcgetattr(fd, &t) != 0)
+        return;
     cfmakeraw(&t);
     tcsetattr(fd, TCSANOW, &t);
 }
@@ -151,7 +156,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
@@ -165,7 +170,8 @@ int main(int argc, char** argv) {
     GemSim sim(
         options,
         [log](const char* direction, const std::vector<std::uint8_t>& frame) {
-            if (!log) return;
+            if (!log)
+                return;
             std::string line = wallStamp() + " " + direction;
             char hex[4];
             for (std::uint8_t b : frame) {
@@ -176,7 +182,8 @@ int main(int argc, char** argv) {
             std::fflush(log);
         },
         [&options](const std::array<std::uint8_t, 5>& flags) {
-            if (options.stateFile.empty()) return;
+            if (options.stateFile.empty())
+                return;
             if (!saveState(options.stateFile, flags))
                 std::fprintf(stderr, "gemsim: cannot save %s: %s\n", options.stateFile.c_str(),
                              std::strerror(errno));
@@ -187,21 +194,27 @@ int main(int argc, char** argv) {
         const std::int64_t now = monotonicMs();
         const std::int64_t next = sim.NextEventMs();
         int timeout = 1000;
-        if (next >= 0) timeout = static_cast<int>(std::max<std::int64_t>(0, std::min<std::int64_t>(next - now, 1000)));
+        if (next >= 0)
+            timeout = static_cast<int>(
+                std::max<std::int64_t>(0, std::min<std::int64_t>(next - now, 1000)));
         pollfd p{master, POLLIN, 0};
         const int ready = poll(&p, 1, timeout);
-        if (ready < 0 && errno != EINTR) break;
+        if (ready < 0 && errno != EINTR)
+            break;
         if (ready > 0 && (p.revents & POLLIN)) {
             const ssize_t n = read(master, buffer, sizeof buffer);
-            if (n > 0) writeSome(master, sim.OnInput(buffer, static_cast<size_t>(n), monotonicMs()));
+            if (n > 0)
+                writeSome(master, sim.OnInput(buffer, static_cast<size_t>(n), monotonicMs()));
         }
         const std::int64_t after = monotonicMs();
         writeSome(master, sim.TakeDue(after));
         sim.Tick(after);
     }
 
-    if (!options.link.empty()) unlink(options.link.c_str());
-    if (log) std::fclose(log);
+    if (!options.link.empty())
+        unlink(options.link.c_str());
+    if (log)
+        std::fclose(log);
     close(slave);
     close(master);
     return 0;
