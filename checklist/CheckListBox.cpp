@@ -15,7 +15,8 @@ namespace {
 
 // a * b / c in 64 bits, rounded to the nearest integer, halves away from zero.
 int MulDiv(int a, int b, int c) {
-    if (c == 0) return -1;
+    if (c == 0)
+        return -1;
     const std::int64_t n = static_cast<std::int64_t>(a) * b;
     const std::int64_t an = std::llabs(n), ac = std::llabs(c);
     const std::int64_t q = (2 * an + ac) / (2 * ac);
@@ -61,43 +62,54 @@ void TCheckListBox::SetState(int Index, TCheckState Value) {
 }
 
 void TCheckListBox::SetItemIndex(int Value) {
-    if (Value == itemIndex_) return;
+    if (Value == itemIndex_)
+        return;
     const int old = itemIndex_;
-    if (old != -1) InvalidateRow(old);
+    if (old != -1)
+        InvalidateRow(old);
     itemIndex_ = Value;
-    if (Value != -1) InvalidateRow(Value);
+    if (Value != -1)
+        InvalidateRow(Value);
     // Row 0 carries the focus rectangle while there is no current item.
-    if (old == -1 || Value == -1) InvalidateRow(0);
+    if (old == -1 || Value == -1)
+        InvalidateRow(0);
 }
 
 void TCheckListBox::SetCheckCtl3D(bool Value) {
-    if (Value == checkCtl3D_) return;
+    if (Value == checkCtl3D_)
+        return;
     checkCtl3D_ = Value;
     InvalidateGrid();
 }
 
 void TCheckListBox::SetCheckStyle(TCheckStyle Value) {
-    if (Value == checkStyle_) return;
+    if (Value == checkStyle_)
+        return;
     checkStyle_ = Value;
     InvalidateGrid();
 }
 
 void TCheckListBox::SetGrayCheckMark(bool Value) {
-    if (Value == grayCheckMark_) return;
+    if (Value == grayCheckMark_)
+        return;
     grayCheckMark_ = Value;
     InvalidateGrid();
 }
 
 void TCheckListBox::SetIntegralHeight(bool Value) {
-    if (Value == integralHeight_) return;
-    if (Value) AdjustHeight();
+    if (Value == integralHeight_)
+        return;
+    if (Value)
+        AdjustHeight();
     integralHeight_ = Value;
 }
 
 void TCheckListBox::SetShowFocusRect(bool Value) {
-    if (Value == showFocusRect_) return;
+    if (Value == showFocusRect_)
+        return;
     showFocusRect_ = Value;
-    if (hasFocus()) InvalidateRow(itemIndex_ == -1 ? 0 : itemIndex_);
+    if (hasFocus())
+        InvalidateRow(itemIndex_ == -1 ? 0 : itemIndex_);
 }
 
 bool TCheckListBox::IsNewStyle() const {
@@ -108,7 +120,8 @@ void TCheckListBox::CalcItemHeight() {
     const int ppi = platform::ScreenPixelsPerInch();
     const QFont f = font();
     int points = qRound(f.pointSizeF());
-    if (f.pointSizeF() <= 0) points = MulDiv(f.pixelSize(), 72, ppi);
+    if (f.pointSizeF() <= 0)
+        points = MulDiv(f.pixelSize(), 72, ppi);
     int h = MulDiv(points, ppi, 72);
     h = MulDiv(h, 120, 100);
     itemHeight_ = std::max(checkSize_, h + 3);
@@ -123,18 +136,22 @@ void TCheckListBox::AdjustHeight() {
 void TCheckListBox::UpdateRowCount() {
     itemIndex_ = -1;
     const int count = items_->Count();
-    if (count != RowCount()) SetRowCount(std::max(1, count));
+    if (count != RowCount())
+        SetRowCount(std::max(1, count));
     InvalidateGrid();
 }
 
 void TCheckListBox::ToggleState(int Index) {
     // Index is checked against the items too: the control never writes to a
     // missing item, whatever ItemIndex a caller left behind.
-    if (Index < 0 || Index >= items_->Count() || !ItemEnabled(Index)) return;
+    if (Index < 0 || Index >= items_->Count() || !ItemEnabled(Index))
+        return;
     TCheckState next = csUnchecked;
     const TCheckState current = State(Index);
     switch (checkOrder_) {
-    case coCheckUncheck: next = current == csUnchecked ? csChecked : csUnchecked; break;
+    case coCheckUncheck:
+        next = current == csUnchecked ? csChecked : csUnchecked;
+        break;
     case coCheckUncheckGray:
         next = current == csUnchecked ? csGrayed : current == csChecked ? csUnchecked : csChecked;
         break;
@@ -142,48 +159,63 @@ void TCheckListBox::ToggleState(int Index) {
         next = current == csUnchecked ? csChecked : current == csChecked ? csGrayed : csUnchecked;
         break;
     }
-    if (OnStateChange) OnStateChange(this, Index, next);
+    if (OnStateChange)
+        OnStateChange(this, Index, next);
     SetState(Index, next);
-    if (OnStateChanged) OnStateChanged(this, Index, next);
+    if (OnStateChanged)
+        OnStateChanged(this, Index, next);
 }
 
 int TCheckListBox::ValidIndex(int Index) const {
-    if (items_->Count() == 0 || Index >= items_->Count()) return -1;
+    if (items_->Count() == 0 || Index >= items_->Count())
+        return -1;
     return Index;
 }
 
 int TCheckListBox::FirstEnabled() {
     const int count = items_->Count();
-    if (count == 0) return -1;
-    if (itemIndex_ == -1) SetItemIndex(count - 1);
+    if (count == 0)
+        return -1;
+    if (itemIndex_ == -1)
+        SetItemIndex(count - 1);
     for (int i = 0; i < itemIndex_; ++i)
-        if (ItemEnabled(i)) return i;
+        if (ItemEnabled(i))
+            return i;
     return itemIndex_;
 }
 
 int TCheckListBox::LastEnabled() {
     const int count = items_->Count();
-    if (count == 0) return -1;
-    if (itemIndex_ == -1) SetItemIndex(0);
+    if (count == 0)
+        return -1;
+    if (itemIndex_ == -1)
+        SetItemIndex(0);
     for (int i = count - 1; i > itemIndex_; --i)
-        if (ItemEnabled(i)) return i;
+        if (ItemEnabled(i))
+            return i;
     return itemIndex_;
 }
 
 int TCheckListBox::PrevEnabled() {
-    if (items_->Count() == 0) return -1;
-    if (itemIndex_ == -1) return FirstEnabled();
+    if (items_->Count() == 0)
+        return -1;
+    if (itemIndex_ == -1)
+        return FirstEnabled();
     for (int i = itemIndex_ - 1; i >= 0; --i)
-        if (ItemEnabled(i)) return i;
+        if (ItemEnabled(i))
+            return i;
     return itemIndex_;
 }
 
 int TCheckListBox::NextEnabled() {
     const int count = items_->Count();
-    if (count == 0) return -1;
-    if (itemIndex_ == -1) return FirstEnabled();
+    if (count == 0)
+        return -1;
+    if (itemIndex_ == -1)
+        return FirstEnabled();
     for (int i = itemIndex_ + 1; i < count; ++i)
-        if (ItemEnabled(i)) return i;
+        if (ItemEnabled(i))
+            return i;
     return itemIndex_;
 }
 
@@ -191,10 +223,13 @@ void TCheckListBox::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shif
                               int x, int y) {
     TCustomGrid::MouseDown(button, shift, isDouble, x, y);
     const int row = Row();
-    if (!ItemEnabled(row) && !selectDisabled_) return;
+    if (!ItemEnabled(row) && !selectDisabled_)
+        return;
     SetItemIndex(ValidIndex(row));
-    if (x > itemHeight_) return;  // on the text, not in the check area
-    if (checkMode_ == cmCheckboxClick || checkMode_ == cmBoth) ToggleState(itemIndex_);
+    if (x > itemHeight_)
+        return; // on the text, not in the check area
+    if (checkMode_ == cmCheckboxClick || checkMode_ == cmBoth)
+        ToggleState(itemIndex_);
 }
 
 void TCheckListBox::DblClick() {
@@ -206,40 +241,53 @@ void TCheckListBox::DblClick() {
 void TCheckListBox::KeyDown(int& key, Qt::KeyboardModifiers shift) {
     TCustomGrid::KeyDown(key, shift);
     const int count = items_->Count();
-    if (key == 0 || count == 0) return;
+    if (key == 0 || count == 0)
+        return;
     int index = itemIndex_;
     switch (key) {
-    case Qt::Key_Home: index = selectDisabled_ ? 0 : FirstEnabled(); break;
-    case Qt::Key_End: index = selectDisabled_ ? count - 1 : LastEnabled(); break;
+    case Qt::Key_Home:
+        index = selectDisabled_ ? 0 : FirstEnabled();
+        break;
+    case Qt::Key_End:
+        index = selectDisabled_ ? count - 1 : LastEnabled();
+        break;
     case Qt::Key_Up:
-        if (itemIndex_ <= 0) return;
+        if (itemIndex_ <= 0)
+            return;
         index = selectDisabled_ ? itemIndex_ - 1 : PrevEnabled();
         break;
     case Qt::Key_Down:
-        if (itemIndex_ == count - 1) return;
+        if (itemIndex_ == count - 1)
+            return;
         index = selectDisabled_ ? itemIndex_ + 1 : NextEnabled();
         break;
-    default: return;
+    default:
+        return;
     }
     SetItemIndex(ValidIndex(index));
 }
 
 void TCheckListBox::KeyPress(char& key) {
     TCustomGrid::KeyPress(key);
-    if (key == ' ') ToggleState(itemIndex_);
+    if (key == ' ')
+        ToggleState(itemIndex_);
 }
 
 void TCheckListBox::Resized() {
-    if (integralHeight_) AdjustHeight();
+    if (integralHeight_)
+        AdjustHeight();
     SetColWidth(viewport()->width());
 }
 
 void TCheckListBox::FontChanged() {
     CalcItemHeight();
-    if (integralHeight_) AdjustHeight();
+    if (integralHeight_)
+        AdjustHeight();
 }
 
-void TCheckListBox::EnabledChanged() { InvalidateGrid(); }
+void TCheckListBox::EnabledChanged() {
+    InvalidateGrid();
+}
 
 void TCheckListBox::DrawCell(TCanvas& canvas, int row, const QRect& rect) {
     using namespace platform;
@@ -288,7 +336,8 @@ void TCheckListBox::DrawCell(TCanvas& canvas, int row, const QRect& rect) {
         const bool faceInterior = state == csGrayed && (IsNewStyle() || checkCtl3D_);
         canvas.SetBrushColor(color(faceInterior ? clBtnFace : clWindow));
         canvas.FillRect(RectLTRB(l + 2, t + 2, r - 2, b - 2));
-        if (state != csUnchecked) DrawMark(canvas, row, l, t, r, b);
+        if (state != csUnchecked)
+            DrawMark(canvas, row, l, t, r, b);
         canvas.SetBrushColor(oldBrush);
         canvas.SetPenColor(oldPen);
     }
@@ -297,14 +346,16 @@ void TCheckListBox::DrawCell(TCanvas& canvas, int row, const QRect& rect) {
                                     rect.top() + rect.height());
     if (hasItem) {
         const QColor oldFont = canvas.FontColor();
-        if (!isEnabled() || !ItemEnabled(row)) canvas.SetFontColor(color(clBtnShadow));
+        if (!isEnabled() || !ItemEnabled(row))
+            canvas.SetFontColor(color(clBtnShadow));
         canvas.TextRect(textRect, items_->Strings(row));
         canvas.SetFontColor(oldFont);
     }
 
     if (hasFocus() && (row == itemIndex_ || (itemIndex_ == -1 && row == 0))) {
         focusRect_ = rect;
-        if (showFocusRect_) canvas.DrawFocusRect(rect);
+        if (showFocusRect_)
+            canvas.DrawFocusRect(rect);
     }
 }
 
@@ -312,8 +363,8 @@ void TCheckListBox::DrawMark(TCanvas& canvas, int row, int l, int t, int r, int 
     using namespace platform;
     const TCheckState state = State(row);
     const int l1 = l + 3, t1 = t + 3, r1 = r - 3, b1 = b - 3;
-    canvas.SetPenColor(ColorToQColor(state == csGrayed && grayCheckMark_ ? clBtnShadow : clBlack,
-                                     this));
+    canvas.SetPenColor(
+        ColorToQColor(state == csGrayed && grayCheckMark_ ? clBtnShadow : clBlack, this));
     if (IsNewStyle()) {
         const int m = t1 + (b1 - t1) / 2 + 1;
         for (int i = 0; i < 3; ++i) {
@@ -335,7 +386,8 @@ void TCheckListBox::DrawMark(TCanvas& canvas, int row, int l, int t, int r, int 
     } else if (state == csGrayed) {
         for (int i = 0; i <= r1 - l1 + 1; ++i)
             for (int j = 0; j <= b1 - t1 + 1; ++j)
-                if ((i + j) % 2 == 1) canvas.SetPixel(l1 - 1 + i, t1 - 1 + j, Qt::black);
+                if ((i + j) % 2 == 1)
+                    canvas.SetPixel(l1 - 1 + i, t1 - 1 + j, Qt::black);
     } else {
         canvas.MoveTo(l1 - 1, t1 - 1);
         canvas.LineTo(r1 + 1, b1 + 1);

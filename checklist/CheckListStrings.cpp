@@ -13,14 +13,18 @@ namespace {
 
 // A whole decimal 32-bit integer with an optional sign, or nothing.
 bool ParseInt32(const std::string& s, std::int32_t& value) {
-    if (s.empty()) return false;
+    if (s.empty())
+        return false;
     const char* b = s.data();
     const char* e = s.data() + s.size();
-    if (*b == '+') ++b;
+    if (*b == '+')
+        ++b;
     std::int64_t v = 0;
     auto [ptr, ec] = std::from_chars(b, e, v);
-    if (ec != std::errc() || ptr != e) return false;
-    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+    if (ec != std::errc() || ptr != e)
+        return false;
+    if (v < std::numeric_limits<std::int32_t>::min() ||
+        v > std::numeric_limits<std::int32_t>::max())
         return false;
     value = static_cast<std::int32_t>(v);
     return true;
@@ -39,16 +43,19 @@ bool EqualsNoCase(const std::string& a, const char* b) {
 
 } // namespace
 
-std::string TCheckListStrings::ExtractField(const std::string& S, int N, const std::string& Default) {
+std::string TCheckListStrings::ExtractField(const std::string& S, int N,
+                                            const std::string& Default) {
     size_t start = 0;
     int field = 1;
     while (field < N) {
         const size_t bar = S.find('|', start);
-        if (bar == std::string::npos) break;
+        if (bar == std::string::npos)
+            break;
         start = bar + 1;
         ++field;
     }
-    if (field != N) return Default;
+    if (field != N)
+        return Default;
     const size_t bar = S.find('|', start);
     std::string value = S.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
     return value.empty() ? Default : value;
@@ -59,19 +66,23 @@ std::string TCheckListStrings::ReplaceField(const std::string& S, const std::str
     int field = 1;
     while (field < N) {
         const size_t bar = S.find('|', start);
-        if (bar == std::string::npos) break;
+        if (bar == std::string::npos)
+            break;
         start = bar + 1;
         ++field;
     }
-    if (field < N) return S + std::string(static_cast<size_t>(N - field), '|') + Value;
+    if (field < N)
+        return S + std::string(static_cast<size_t>(N - field), '|') + Value;
     std::string result = S.substr(0, start) + Value;
     const size_t bar = S.find('|', start);
-    if (bar != std::string::npos) result += S.substr(bar);
+    if (bar != std::string::npos)
+        result += S.substr(bar);
     return result;
 }
 
 std::string TCheckListStrings::PackItem(const std::string& S) {
-    if (S.find('|') == std::string::npos) return "0|" + S + "|1|0";
+    if (S.find('|') == std::string::npos)
+        return "0|" + S + "|1|0";
     return ExtractField(S, 1, "0") + "|" + ExtractField(S, 2, "") + "|" + ExtractField(S, 3, "1") +
            "|" + ExtractField(S, 4, "0");
 }
@@ -81,7 +92,8 @@ std::string TCheckListStrings::UnpackText(const std::string& S) {
 }
 
 std::string TCheckListStrings::StoredOrEmpty(int Index) const {
-    if (Index < 0 || Index >= Count()) return {};
+    if (Index < 0 || Index >= Count())
+        return {};
     return TStringList::Get(Index);
 }
 
@@ -92,20 +104,25 @@ void TCheckListStrings::ReplaceStoredField(int Index, const std::string& Value, 
 
 TCheckState TCheckListStrings::State(int Index) const {
     std::int32_t v = 0;
-    if (!ParseInt32(ExtractField(StoredOrEmpty(Index), 1, "0"), v)) return csUnchecked;
-    if (v == 1) return csChecked;
-    if (v == 2) return csGrayed;
+    if (!ParseInt32(ExtractField(StoredOrEmpty(Index), 1, "0"), v))
+        return csUnchecked;
+    if (v == 1)
+        return csChecked;
+    if (v == 2)
+        return csGrayed;
     return csUnchecked;
 }
 
 void TCheckListStrings::SetState(int Index, TCheckState Value) {
-    if (Value != csUnchecked && Value != csChecked && Value != csGrayed) return;
+    if (Value != csUnchecked && Value != csChecked && Value != csGrayed)
+        return;
     ReplaceStoredField(Index, std::to_string(static_cast<int>(Value)), 1);
 }
 
 bool TCheckListStrings::ItemEnabled(int Index) const {
     std::int32_t v = 1;
-    if (!ParseInt32(ExtractField(StoredOrEmpty(Index), 3, "1"), v)) return true;
+    if (!ParseInt32(ExtractField(StoredOrEmpty(Index), 3, "1"), v))
+        return true;
     return (v & 0xFF) != 0;
 }
 
@@ -115,7 +132,8 @@ void TCheckListStrings::SetItemEnabled(int Index, bool Value) {
 
 std::int32_t TCheckListStrings::ItemTag(int Index) const {
     std::int32_t v = 0;
-    if (!ParseInt32(ExtractField(StoredOrEmpty(Index), 4, "0"), v)) return 0;
+    if (!ParseInt32(ExtractField(StoredOrEmpty(Index), 4, "0"), v))
+        return 0;
     return v;
 }
 
@@ -123,15 +141,19 @@ void TCheckListStrings::SetItemTag(int Index, std::int32_t Value) {
     ReplaceStoredField(Index, std::to_string(Value), 4);
 }
 
-std::string TCheckListStrings::Get(int Index) const { return UnpackText(TStringList::Get(Index)); }
+std::string TCheckListStrings::Get(int Index) const {
+    return UnpackText(TStringList::Get(Index));
+}
 
 void TCheckListStrings::Put(int Index, const std::string& S) {
     TStringList::Put(Index, PackItem(S));
-    if (OnItemChange) OnItemChange(this, Index);
+    if (OnItemChange)
+        OnItemChange(this, Index);
 }
 
 void TCheckListStrings::CountChanged() {
-    if (OnCountChange) OnCountChange(this);
+    if (OnCountChange)
+        OnCountChange(this);
 }
 
 int TCheckListStrings::Add(const std::string& S) {
@@ -161,45 +183,57 @@ void TCheckListStrings::Delete(int Index) {
 void TCheckListStrings::Clear() {
     const bool hadEntries = Count() > 0;
     TStringList::Clear();
-    if (hadEntries) CountChanged();
+    if (hadEntries)
+        CountChanged();
 }
 
 void TCheckListStrings::Sort() {
-    if (sorted_ || Count() < 2) return;
+    if (sorted_ || Count() < 2)
+        return;
     BeginUpdate();
     QuickSort(0, Count() - 1);
     EndUpdate();
-    if (OnItemChange) OnItemChange(this, -1);
+    if (OnItemChange)
+        OnItemChange(this, -1);
 }
 
 void TCheckListStrings::QuickSort(int L, int R) {
     const std::string pivot = Get((L + R) / 2);
     int i = L, j = R;
     do {
-        while (platform::AnsiCompareText(Get(i), pivot) < 0) ++i;
-        while (platform::AnsiCompareText(Get(j), pivot) > 0) --j;
+        while (platform::AnsiCompareText(Get(i), pivot) < 0)
+            ++i;
+        while (platform::AnsiCompareText(Get(j), pivot) > 0)
+            --j;
         if (i <= j) {
             Exchange(i, j);
             ++i;
             --j;
         }
     } while (i <= j);
-    if (L < j) QuickSort(L, j);
-    if (i < R) QuickSort(i, R);
+    if (L < j)
+        QuickSort(L, j);
+    if (i < R)
+        QuickSort(i, R);
 }
 
 void TCheckListStrings::SetSorted(bool Value) {
-    if (Value == sorted_) return;
-    if (Value) Sort();
+    if (Value == sorted_)
+        return;
+    if (Value)
+        Sort();
     sorted_ = Value;
 }
 
 bool TCheckListStrings::HasItemData(const platform::TFiler& Filer) const {
-    if (Filer.Ancestor() == nullptr) return Count() > 0;
+    if (Filer.Ancestor() == nullptr)
+        return Count() > 0;
     const auto* ancestor = dynamic_cast<const TCheckListStrings*>(Filer.Ancestor());
-    if (!ancestor || ancestor->Count() != Count()) return true;
+    if (!ancestor || ancestor->Count() != Count())
+        return true;
     for (int i = 0; i < Count(); ++i)
-        if (ancestor->Get(i) != Get(i)) return true;
+        if (ancestor->Get(i) != Get(i))
+            return true;
     return false;
 }
 
@@ -220,16 +254,19 @@ void TCheckListStrings::ReadState(TReader& Reader) {
     Reader.ReadListBegin();
     for (int i = 0; !Reader.EndOfList(); ++i) {
         const std::string name = Reader.ReadString();
-        if (i >= Count()) continue;
+        if (i >= Count())
+            continue;
         for (int s = 0; s < 3; ++s)
-            if (EqualsNoCase(name, kStateNames[s])) SetState(i, static_cast<TCheckState>(s));
+            if (EqualsNoCase(name, kStateNames[s]))
+                SetState(i, static_cast<TCheckState>(s));
     }
     Reader.ReadListEnd();
 }
 
 void TCheckListStrings::WriteState(TWriter& Writer) {
     Writer.WriteListBegin();
-    for (int i = 0; i < Count(); ++i) Writer.WriteString(kStateNames[State(i)]);
+    for (int i = 0; i < Count(); ++i)
+        Writer.WriteString(kStateNames[State(i)]);
     Writer.WriteListEnd();
 }
 
@@ -237,14 +274,16 @@ void TCheckListStrings::ReadEnabled(TReader& Reader) {
     Reader.ReadListBegin();
     for (int i = 0; !Reader.EndOfList(); ++i) {
         const bool enabled = Reader.ReadBoolean();
-        if (i < Count()) SetItemEnabled(i, enabled);
+        if (i < Count())
+            SetItemEnabled(i, enabled);
     }
     Reader.ReadListEnd();
 }
 
 void TCheckListStrings::WriteEnabled(TWriter& Writer) {
     Writer.WriteListBegin();
-    for (int i = 0; i < Count(); ++i) Writer.WriteBoolean(ItemEnabled(i));
+    for (int i = 0; i < Count(); ++i)
+        Writer.WriteBoolean(ItemEnabled(i));
     Writer.WriteListEnd();
 }
 
@@ -252,13 +291,15 @@ void TCheckListStrings::ReadTag(TReader& Reader) {
     Reader.ReadListBegin();
     for (int i = 0; !Reader.EndOfList(); ++i) {
         const std::int64_t tag = Reader.ReadInteger();
-        if (i < Count()) SetItemTag(i, static_cast<std::int32_t>(tag));
+        if (i < Count())
+            SetItemTag(i, static_cast<std::int32_t>(tag));
     }
     Reader.ReadListEnd();
 }
 
 void TCheckListStrings::WriteTag(TWriter& Writer) {
     Writer.WriteListBegin();
-    for (int i = 0; i < Count(); ++i) Writer.WriteInteger(ItemTag(i));
+    for (int i = 0; i < Count(); ++i)
+        Writer.WriteInteger(ItemTag(i));
     Writer.WriteListEnd();
 }

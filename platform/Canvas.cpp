@@ -41,7 +41,8 @@ void TCanvas::LineTo(int X, int Y) {
 }
 
 void TCanvas::Rectangle(int Left, int Top, int Right, int Bottom) {
-    if (Right - Left <= 0 || Bottom - Top <= 0) return;
+    if (Right - Left <= 0 || Bottom - Top <= 0)
+        return;
     FillRect(RectLTRB(Left + 1, Top + 1, Right - 1, Bottom - 1));
     painter_.fillRect(RectLTRB(Left, Top, Right, Top + 1), penColor_);
     painter_.fillRect(RectLTRB(Left, Bottom - 1, Right, Bottom), penColor_);
@@ -50,41 +51,51 @@ void TCanvas::Rectangle(int Left, int Top, int Right, int Bottom) {
 }
 
 void TCanvas::FillRect(const QRect& r) {
-    if (r.width() > 0 && r.height() > 0) painter_.fillRect(r, brushColor_);
+    if (r.width() > 0 && r.height() > 0)
+        painter_.fillRect(r, brushColor_);
 }
 
-void TCanvas::SetPixel(int X, int Y, const QColor& c) { painter_.fillRect(X, Y, 1, 1, c); }
+void TCanvas::SetPixel(int X, int Y, const QColor& c) {
+    painter_.fillRect(X, Y, 1, 1, c);
+}
 
 void TCanvas::TextRect(const QRect& r, const std::string& text) {
-    if (r.width() <= 0 || r.height() <= 0) return;
+    if (r.width() <= 0 || r.height() <= 0)
+        return;
     painter_.save();
     painter_.setClipRect(r, Qt::IntersectClip);
-    QFont font = font_;  // text is pixel-exact too: one colour, no smoothing
+    QFont font = font_; // text is pixel-exact too: one colour, no smoothing
     font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoAntialias));
     painter_.setFont(font);
     painter_.setPen(fontColor_);
-    painter_.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine |
-                             Qt::TextShowMnemonic,
+    painter_.drawText(r,
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic,
                       FromAnsi(text));
     painter_.restore();
 }
 
 void TCanvas::DrawFocusRect(const QRect& r) {
-    if (r.width() <= 0 || r.height() <= 0) return;
+    if (r.width() <= 0 || r.height() <= 0)
+        return;
     // Every other pixel along the edge, counted round the rectangle, so the
     // dots stay evenly spaced at the corners; each pixel is inverted once.
     std::vector<QPoint> points;
     const int l = r.left(), t = r.top(), rr = l + r.width() - 1, bb = t + r.height() - 1;
     auto add = [&](int x, int y, int k) {
-        if (k % 2 == 0) points.emplace_back(x, y);
+        if (k % 2 == 0)
+            points.emplace_back(x, y);
     };
     int k = 0;
-    for (int x = l; x <= rr; ++x) add(x, t, k++);
-    for (int y = t + 1; y <= bb; ++y) add(rr, y, k++);
+    for (int x = l; x <= rr; ++x)
+        add(x, t, k++);
+    for (int y = t + 1; y <= bb; ++y)
+        add(rr, y, k++);
     if (bb > t)
-        for (int x = rr - 1; x >= l; --x) add(x, bb, k++);
+        for (int x = rr - 1; x >= l; --x)
+            add(x, bb, k++);
     if (rr > l)
-        for (int y = bb - 1; y > t; --y) add(l, y, k++);
+        for (int y = bb - 1; y > t; --y)
+            add(l, y, k++);
     painter_.save();
     painter_.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     painter_.setPen(QPen(Qt::white, 0));

@@ -28,16 +28,19 @@ TCustomGrid::~TCustomGrid() = default;
 
 void TCustomGrid::SetRowCount(int count) {
     count = std::max(1, count);
-    if (count == rowCount_) return;
+    if (count == rowCount_)
+        return;
     rowCount_ = count;
-    if (row_ >= rowCount_) row_ = rowCount_ - 1;
+    if (row_ >= rowCount_)
+        row_ = rowCount_ - 1;
     UpdateScrollBar();
     viewport()->update();
 }
 
 void TCustomGrid::SetDefaultRowHeight(int height) {
     height = std::max(1, height);
-    if (height == rowHeight_) return;
+    if (height == rowHeight_)
+        return;
     rowHeight_ = height;
     UpdateScrollBar();
     viewport()->update();
@@ -45,7 +48,8 @@ void TCustomGrid::SetDefaultRowHeight(int height) {
 
 void TCustomGrid::SetColWidth(int width) {
     width = std::max(0, width);
-    if (width == colWidth_) return;
+    if (width == colWidth_)
+        return;
     colWidth_ = width;
     viewport()->update();
 }
@@ -61,7 +65,7 @@ void TCustomGrid::SetRow(int row) {
 }
 
 void TCustomGrid::SetTopRow(int row) {
-    verticalScrollBar()->setValue(row);  // clamped to the range; scrollContentsBy follows
+    verticalScrollBar()->setValue(row); // clamped to the range; scrollContentsBy follows
     topRow_ = verticalScrollBar()->value();
 }
 
@@ -70,24 +74,28 @@ int TCustomGrid::VisibleRowCount() const {
 }
 
 void TCustomGrid::SetBorderStyle(TBorderStyle style) {
-    if (style == borderStyle_) return;
+    if (style == borderStyle_)
+        return;
     borderStyle_ = style;
     UpdateFrame();
 }
 
 void TCustomGrid::SetCtl3D(bool on) {
-    if (on == ctl3D_) return;
+    if (on == ctl3D_)
+        return;
     ctl3D_ = on;
     UpdateFrame();
 }
 
 int TCustomGrid::BorderWidth() const {
-    if (borderStyle_ == bsNone) return 0;
+    if (borderStyle_ == bsNone)
+        return 0;
     return ctl3D_ ? 4 : 2;
 }
 
 void TCustomGrid::SetDefaultDrawing(bool on) {
-    if (on == defaultDrawing_) return;
+    if (on == defaultDrawing_)
+        return;
     defaultDrawing_ = on;
     viewport()->update();
 }
@@ -98,30 +106,37 @@ void TCustomGrid::SetThumbTracking(bool on) {
 }
 
 void TCustomGrid::SetColor(TColor color) {
-    if (color == color_) return;
+    if (color == color_)
+        return;
     color_ = color;
     viewport()->update();
 }
 
 QRect TCustomGrid::CellRect(int row) const {
-    if (row < topRow_ || row >= rowCount_) return {};
+    if (row < topRow_ || row >= rowCount_)
+        return {};
     const int top = (row - topRow_) * rowHeight_;
-    if (top >= viewport()->height()) return {};
+    if (top >= viewport()->height())
+        return {};
     return QRect(0, top, colWidth_, rowHeight_);
 }
 
 int TCustomGrid::RowAt(int y) const {
-    if (y < 0) return -1;
+    if (y < 0)
+        return -1;
     const int row = topRow_ + y / rowHeight_;
     return row < rowCount_ ? row : -1;
 }
 
 void TCustomGrid::InvalidateRow(int row) {
     const QRect r = CellRect(row);
-    if (!r.isEmpty()) viewport()->update(r);
+    if (!r.isEmpty())
+        viewport()->update(r);
 }
 
-void TCustomGrid::InvalidateGrid() { viewport()->update(); }
+void TCustomGrid::InvalidateGrid() {
+    viewport()->update();
+}
 
 void TCustomGrid::DrawCell(TCanvas&, int, const QRect&) {}
 
@@ -133,36 +148,52 @@ void TCustomGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift,
             DblClick();
         } else {
             const int row = RowAt(y);
-            if (row >= 0) SetRow(row);
+            if (row >= 0)
+                SetRow(row);
         }
     }
-    if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
+    if (OnMouseDown)
+        OnMouseDown(this, button, shift, x, y);
 }
 
 void TCustomGrid::DblClick() {
-    if (OnDblClick) OnDblClick(this);
+    if (OnDblClick)
+        OnDblClick(this);
 }
 
 void TCustomGrid::KeyDown(int& key, Qt::KeyboardModifiers shift) {
-    if (OnKeyDown) OnKeyDown(this, key, shift);
+    if (OnKeyDown)
+        OnKeyDown(this, key, shift);
     const bool ctrl = shift.testFlag(Qt::ControlModifier);
     switch (key) {
-    case Qt::Key_Up: SetRow(row_ - 1); break;
-    case Qt::Key_Down: SetRow(row_ + 1); break;
-    case Qt::Key_PageUp: SetRow(row_ - VisibleRowCount()); break;
-    case Qt::Key_PageDown: SetRow(row_ + VisibleRowCount()); break;
+    case Qt::Key_Up:
+        SetRow(row_ - 1);
+        break;
+    case Qt::Key_Down:
+        SetRow(row_ + 1);
+        break;
+    case Qt::Key_PageUp:
+        SetRow(row_ - VisibleRowCount());
+        break;
+    case Qt::Key_PageDown:
+        SetRow(row_ + VisibleRowCount());
+        break;
     case Qt::Key_Home:
-        if (ctrl) SetRow(0);
+        if (ctrl)
+            SetRow(0);
         break;
     case Qt::Key_End:
-        if (ctrl) SetRow(rowCount_ - 1);
+        if (ctrl)
+            SetRow(rowCount_ - 1);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
 void TCustomGrid::KeyPress(char& key) {
-    if (OnKeyPress) OnKeyPress(this, key);
+    if (OnKeyPress)
+        OnKeyPress(this, key);
 }
 
 void TCustomGrid::paintEvent(QPaintEvent* event) {
@@ -174,9 +205,11 @@ void TCustomGrid::paintEvent(QPaintEvent* event) {
     int bottom = 0;
     for (int row = topRow_; row < rowCount_; ++row) {
         const QRect cell = CellRect(row);
-        if (cell.isEmpty()) break;
+        if (cell.isEmpty())
+            break;
         bottom = cell.top() + cell.height();
-        if (!cell.intersects(dirty)) continue;
+        if (!cell.intersects(dirty))
+            continue;
         if (defaultDrawing_) {
             canvas.SetBrushColor(row == row_ ? ColorToQColor(clHighlight, this) : background);
             canvas.FillRect(cell);
@@ -191,7 +224,8 @@ void TCustomGrid::paintEvent(QPaintEvent* event) {
     painter.setClipRect(dirty);
     if (colWidth_ < viewport()->width())
         painter.fillRect(QRect(colWidth_, 0, viewport()->width() - colWidth_, height), background);
-    if (bottom < height) painter.fillRect(QRect(0, bottom, colWidth_, height - bottom), background);
+    if (bottom < height)
+        painter.fillRect(QRect(0, bottom, colWidth_, height - bottom), background);
 }
 
 void TCustomGrid::mousePressEvent(QMouseEvent* event) {
@@ -207,14 +241,16 @@ void TCustomGrid::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void TCustomGrid::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
-    if (OnMouseUp) OnMouseUp(this, event->button(), event->modifiers(), p.x(), p.y());
+    if (OnMouseUp)
+        OnMouseUp(this, event->button(), event->modifiers(), p.x(), p.y());
     if (event->button() == Qt::LeftButton && viewport()->rect().contains(p) && OnClick)
         OnClick(this);
 }
 
 void TCustomGrid::mouseMoveEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
-    if (OnMouseMove) OnMouseMove(this, event->modifiers(), p.x(), p.y());
+    if (OnMouseMove)
+        OnMouseMove(this, event->modifiers(), p.x(), p.y());
 }
 
 void TCustomGrid::keyPressEvent(QKeyEvent* event) {
@@ -231,20 +267,23 @@ void TCustomGrid::keyPressEvent(QKeyEvent* event) {
 
 void TCustomGrid::keyReleaseEvent(QKeyEvent* event) {
     int key = event->key();
-    if (OnKeyUp) OnKeyUp(this, key, event->modifiers());
+    if (OnKeyUp)
+        OnKeyUp(this, key, event->modifiers());
     event->accept();
 }
 
 void TCustomGrid::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
     viewport()->update();
-    if (OnEnter) OnEnter(this);
+    if (OnEnter)
+        OnEnter(this);
 }
 
 void TCustomGrid::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
     viewport()->update();
-    if (OnExit) OnExit(this);
+    if (OnExit)
+        OnExit(this);
 }
 
 void TCustomGrid::resizeEvent(QResizeEvent* event) {
@@ -255,8 +294,10 @@ void TCustomGrid::resizeEvent(QResizeEvent* event) {
 
 void TCustomGrid::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
-    if (event->type() == QEvent::FontChange) FontChanged();
-    if (event->type() == QEvent::EnabledChange) EnabledChanged();
+    if (event->type() == QEvent::FontChange)
+        FontChanged();
+    if (event->type() == QEvent::EnabledChange)
+        EnabledChanged();
 }
 
 void TCustomGrid::scrollContentsBy(int, int) {
@@ -270,7 +311,9 @@ bool TCustomGrid::viewportEvent(QEvent* event) {
 
 void TCustomGrid::UpdateFrame() {
     switch (borderStyle_) {
-    case bsNone: setFrameStyle(QFrame::NoFrame); break;
+    case bsNone:
+        setFrameStyle(QFrame::NoFrame);
+        break;
     case bsSingle:
         if (ctl3D_) {
             setFrameStyle(QFrame::Panel | QFrame::Sunken);

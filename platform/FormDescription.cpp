@@ -9,7 +9,8 @@ namespace platform {
 namespace {
 
 bool EqualsNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(a[i])) !=
             std::tolower(static_cast<unsigned char>(b[i])))
@@ -17,8 +18,12 @@ bool EqualsNoCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsIdentStart(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+bool IsIdentChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
 
 // Reads the text form by hand: the grammar is small and line numbers in the
 // errors matter more than generality.
@@ -30,7 +35,8 @@ public:
         SkipBlanks();
         TFormObject root = ParseObject();
         SkipBlanks();
-        if (pos_ < s_.size()) Fail("Text after the last \"end\"");
+        if (pos_ < s_.size())
+            Fail("Text after the last \"end\"");
         return root;
     }
 
@@ -62,15 +68,18 @@ private:
 
     void Expect(char c) {
         SkipBlanks();
-        if (Peek() != c) Fail(std::string("\"") + c + "\" expected");
+        if (Peek() != c)
+            Fail(std::string("\"") + c + "\" expected");
         ++pos_;
     }
 
     std::string Ident() {
         SkipBlanks();
-        if (!IsIdentStart(Peek())) Fail("Identifier expected");
+        if (!IsIdentStart(Peek()))
+            Fail("Identifier expected");
         const size_t start = pos_;
-        while (!AtEnd() && IsIdentChar(s_[pos_])) ++pos_;
+        while (!AtEnd() && IsIdentChar(s_[pos_]))
+            ++pos_;
         return s_.substr(start, pos_ - start);
     }
 
@@ -89,7 +98,8 @@ private:
     std::string PeekWord() {
         SkipBlanks();
         size_t p = pos_;
-        while (p < s_.size() && IsIdentChar(s_[p])) ++p;
+        while (p < s_.size() && IsIdentChar(s_[p]))
+            ++p;
         return s_.substr(pos_, p - pos_);
     }
 
@@ -110,14 +120,15 @@ private:
             obj.className = first;
         }
         SkipBlanks();
-        if (Peek() == '[') {  // creation order index of inherited forms
+        if (Peek() == '[') { // creation order index of inherited forms
             ++pos_;
             Number();
             Expect(']');
         }
         for (;;) {
             SkipBlanks();
-            if (AtEnd()) Fail("\"end\" expected");
+            if (AtEnd())
+                Fail("\"end\" expected");
             const std::string word = PeekWord();
             if (EqualsNoCase(word, "end")) {
                 pos_ += word.size();
@@ -139,12 +150,15 @@ private:
     TFormValue Number() {
         SkipBlanks();
         const size_t start = pos_;
-        if (Peek() == '-' || Peek() == '+') ++pos_;
-        if (!std::isdigit(static_cast<unsigned char>(Peek()))) Fail("Number expected");
+        if (Peek() == '-' || Peek() == '+')
+            ++pos_;
+        if (!std::isdigit(static_cast<unsigned char>(Peek())))
+            Fail("Number expected");
         bool real = false;
         while (!AtEnd() && (std::isdigit(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '.' ||
                             s_[pos_] == 'e' || s_[pos_] == 'E')) {
-            if (!std::isdigit(static_cast<unsigned char>(s_[pos_]))) real = true;
+            if (!std::isdigit(static_cast<unsigned char>(s_[pos_])))
+                real = true;
             if ((s_[pos_] == 'e' || s_[pos_] == 'E') && pos_ + 1 < s_.size() &&
                 (s_[pos_ + 1] == '-' || s_[pos_ + 1] == '+'))
                 ++pos_;
@@ -192,16 +206,19 @@ private:
             } else if (Peek() == '#') {
                 ++pos_;
                 const size_t start = pos_;
-                while (!AtEnd() && std::isdigit(static_cast<unsigned char>(s_[pos_]))) ++pos_;
+                while (!AtEnd() && std::isdigit(static_cast<unsigned char>(s_[pos_])))
+                    ++pos_;
                 int code = -1;
                 std::from_chars(s_.data() + start, s_.data() + pos_, code);
-                if (pos_ == start || code < 0 || code > 255) Fail("Invalid character code");
+                if (pos_ == start || code < 0 || code > 255)
+                    Fail("Invalid character code");
                 out += static_cast<char>(code);
             } else {
                 break;
             }
             // Adjacent pieces join directly; a "+" joins the next line's.
-            if (Peek() == '\'' || Peek() == '#') continue;
+            if (Peek() == '\'' || Peek() == '#')
+                continue;
             const size_t save = pos_;
             const int saveLine = line_;
             SkipBlanks();
@@ -212,7 +229,8 @@ private:
             }
             ++pos_;
             SkipBlanks();
-            if (Peek() != '\'' && Peek() != '#') Fail("String expected after \"+\"");
+            if (Peek() != '\'' && Peek() != '#')
+                Fail("String expected after \"+\"");
         }
         return out;
     }
@@ -220,14 +238,17 @@ private:
     TFormValue Value() {
         SkipBlanks();
         const char c = Peek();
-        if (c == '\'' || c == '#') return TFormValue::MakeString(StringValue());
-        if (c == '-' || c == '+' || std::isdigit(static_cast<unsigned char>(c))) return Number();
+        if (c == '\'' || c == '#')
+            return TFormValue::MakeString(StringValue());
+        if (c == '-' || c == '+' || std::isdigit(static_cast<unsigned char>(c)))
+            return Number();
         if (c == '(') {
             ++pos_;
             TFormValue list = TFormValue::MakeList();
             for (;;) {
                 SkipBlanks();
-                if (AtEnd()) Fail("\")\" expected");
+                if (AtEnd())
+                    Fail("\")\" expected");
                 if (Peek() == ')') {
                     ++pos_;
                     return list;
@@ -261,10 +282,13 @@ private:
             int high = -1;
             for (;;) {
                 SkipBlanks();
-                if (AtEnd()) Fail("\"}\" expected");
+                if (AtEnd())
+                    Fail("\"}\" expected");
                 const char h = s_[pos_++];
-                if (h == '}') break;
-                if (!std::isxdigit(static_cast<unsigned char>(h))) Fail("Hex digit expected");
+                if (h == '}')
+                    break;
+                if (!std::isxdigit(static_cast<unsigned char>(h)))
+                    Fail("Hex digit expected");
                 const int nibble = std::isdigit(static_cast<unsigned char>(h))
                                        ? h - '0'
                                        : std::tolower(static_cast<unsigned char>(h)) - 'a' + 10;
@@ -275,26 +299,33 @@ private:
                     high = -1;
                 }
             }
-            if (high >= 0) Fail("Odd number of hex digits");
+            if (high >= 0)
+                Fail("Odd number of hex digits");
             return bin;
         }
         if (IsIdentStart(c)) {
             const std::string name = DottedName();
-            if (EqualsNoCase(name, "True")) return TFormValue::MakeBoolean(true);
-            if (EqualsNoCase(name, "False")) return TFormValue::MakeBoolean(false);
+            if (EqualsNoCase(name, "True"))
+                return TFormValue::MakeBoolean(true);
+            if (EqualsNoCase(name, "False"))
+                return TFormValue::MakeBoolean(false);
             return TFormValue::MakeIdent(name);
         }
-        if (c == '<') Fail("Collections are not supported");
+        if (c == '<')
+            Fail("Collections are not supported");
         Fail("Value expected");
     }
 };
 
 // ---- Writer ----
 
-bool IsPrintable(unsigned char c) { return c >= 0x20 && c != 0x7F; }
+bool IsPrintable(unsigned char c) {
+    return c >= 0x20 && c != 0x7F;
+}
 
 std::string QuoteString(const std::string& s) {
-    if (s.empty()) return "''";
+    if (s.empty())
+        return "''";
     std::string out;
     bool inQuote = false;
     for (unsigned char c : s) {
@@ -303,7 +334,8 @@ std::string QuoteString(const std::string& s) {
                 out += '\'';
                 inQuote = true;
             }
-            if (c == '\'') out += '\'';
+            if (c == '\'')
+                out += '\'';
             out += static_cast<char>(c);
         } else {
             if (inQuote) {
@@ -314,7 +346,8 @@ std::string QuoteString(const std::string& s) {
             out += std::to_string(c);
         }
     }
-    if (inQuote) out += '\'';
+    if (inQuote)
+        out += '\'';
     return out;
 }
 
@@ -322,7 +355,8 @@ std::string FormatFloat(double v) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.17g", v);
     std::string s = buf;
-    if (s.find_first_of(".eE") == std::string::npos) s += ".0";
+    if (s.find_first_of(".eE") == std::string::npos)
+        s += ".0";
     return s;
 }
 
@@ -347,7 +381,8 @@ void WriteValue(std::string& out, const TFormValue& v, const std::string& indent
     case K::Set:
         out += '[';
         for (size_t i = 0; i < v.items.size(); ++i) {
-            if (i) out += ", ";
+            if (i)
+                out += ", ";
             out += v.items[i].text;
         }
         out += ']';
@@ -364,7 +399,8 @@ void WriteValue(std::string& out, const TFormValue& v, const std::string& indent
         static const char hex[] = "0123456789ABCDEF";
         out += '{';
         for (size_t i = 0; i < v.text.size(); ++i) {
-            if (i % 32 == 0) out += "\r\n" + indent + "  ";
+            if (i % 32 == 0)
+                out += "\r\n" + indent + "  ";
             const auto b = static_cast<unsigned char>(v.text[i]);
             out += hex[b >> 4];
             out += hex[b & 15];
@@ -377,7 +413,8 @@ void WriteValue(std::string& out, const TFormValue& v, const std::string& indent
 
 void WriteObject(std::string& out, const TFormObject& obj, const std::string& indent) {
     out += indent + (obj.inherited ? "inherited " : "object ");
-    if (!obj.name.empty()) out += obj.name + ": ";
+    if (!obj.name.empty())
+        out += obj.name + ": ";
     out += obj.className + "\r\n";
     const std::string inner = indent + "  ";
     for (const TFormProperty& p : obj.properties) {
@@ -385,7 +422,8 @@ void WriteObject(std::string& out, const TFormObject& obj, const std::string& in
         WriteValue(out, p.value, inner);
         out += "\r\n";
     }
-    for (const TFormObject& child : obj.children) WriteObject(out, child, inner);
+    for (const TFormObject& child : obj.children)
+        WriteObject(out, child, inner);
     out += indent + "end\r\n";
 }
 
@@ -398,7 +436,8 @@ public:
     void DefineProperty(const std::string& Name, const TReaderProc& ReadData, const TWriterProc&,
                         bool) override {
         const TFormProperty* p = obj_.FindProperty(prefix_.empty() ? Name : prefix_ + "." + Name);
-        if (!p || !ReadData) return;
+        if (!p || !ReadData)
+            return;
         TReader reader(p->value);
         ReadData(reader);
     }
@@ -417,7 +456,8 @@ public:
     }
     void DefineProperty(const std::string& Name, const TReaderProc&, const TWriterProc& WriteData,
                         bool HasData) override {
-        if (!HasData || !WriteData) return;
+        if (!HasData || !WriteData)
+            return;
         TWriter writer;
         WriteData(writer);
         props_.push_back({prefix_.empty() ? Name : prefix_ + "." + Name, writer.Value()});
@@ -463,18 +503,23 @@ TFormValue TFormValue::MakeList(std::vector<TFormValue> items) {
 
 const TFormProperty* TFormObject::FindProperty(const std::string& n) const {
     for (const TFormProperty& p : properties)
-        if (EqualsNoCase(p.name, n)) return &p;
+        if (EqualsNoCase(p.name, n))
+            return &p;
     return nullptr;
 }
 
 const TFormObject* TFormObject::FindObject(const std::string& n) const {
-    if (EqualsNoCase(name, n)) return this;
+    if (EqualsNoCase(name, n))
+        return this;
     for (const TFormObject& child : children)
-        if (const TFormObject* found = child.FindObject(n)) return found;
+        if (const TFormObject* found = child.FindObject(n))
+            return found;
     return nullptr;
 }
 
-TFormObject ParseFormDescription(const std::string& text) { return Parser(text).ParseRoot(); }
+TFormObject ParseFormDescription(const std::string& text) {
+    return Parser(text).ParseRoot();
+}
 
 std::string WriteFormDescription(const TFormObject& object) {
     std::string out;
@@ -485,20 +530,25 @@ std::string WriteFormDescription(const TFormObject& object) {
 TReader::TReader(const TFormValue& value) : value_(value) {}
 
 void TReader::ReadListBegin() {
-    if (value_.kind != TFormValue::Kind::List) throw EFormError("List expected");
+    if (value_.kind != TFormValue::Kind::List)
+        throw EFormError("List expected");
     inList_ = true;
     next_ = 0;
 }
 
-bool TReader::EndOfList() const { return !inList_ || next_ >= value_.items.size(); }
+bool TReader::EndOfList() const {
+    return !inList_ || next_ >= value_.items.size();
+}
 
 void TReader::ReadListEnd() {
-    if (!EndOfList()) throw EFormError("End of list expected");
+    if (!EndOfList())
+        throw EFormError("End of list expected");
     inList_ = false;
 }
 
 const TFormValue& TReader::NextElement() {
-    if (EndOfList()) throw EFormError("Read beyond the end of the list");
+    if (EndOfList())
+        throw EFormError("Read beyond the end of the list");
     return value_.items[next_++];
 }
 
@@ -516,20 +566,31 @@ bool TReader::ReadBoolean() {
 
 std::int64_t TReader::ReadInteger() {
     const TFormValue& v = NextElement();
-    if (v.kind != TFormValue::Kind::Integer) throw EFormError("Integer expected");
+    if (v.kind != TFormValue::Kind::Integer)
+        throw EFormError("Integer expected");
     return v.integer;
 }
 
-void TReader::SkipValue() { NextElement(); }
+void TReader::SkipValue() {
+    NextElement();
+}
 
-void TWriter::WriteListBegin() { value_ = TFormValue::MakeList(); }
+void TWriter::WriteListBegin() {
+    value_ = TFormValue::MakeList();
+}
 void TWriter::WriteListEnd() {}
 void TWriter::WriteString(const std::string& s) {
     value_.items.push_back(TFormValue::MakeString(s));
 }
-void TWriter::WriteBoolean(bool b) { value_.items.push_back(TFormValue::MakeBoolean(b)); }
-void TWriter::WriteInteger(std::int64_t v) { value_.items.push_back(TFormValue::MakeInteger(v)); }
-void TWriter::WriteIdent(const std::string& s) { value_.items.push_back(TFormValue::MakeIdent(s)); }
+void TWriter::WriteBoolean(bool b) {
+    value_.items.push_back(TFormValue::MakeBoolean(b));
+}
+void TWriter::WriteInteger(std::int64_t v) {
+    value_.items.push_back(TFormValue::MakeInteger(v));
+}
+void TWriter::WriteIdent(const std::string& s) {
+    value_.items.push_back(TFormValue::MakeIdent(s));
+}
 
 void ReadDefinedProperties(TPersistent& Component, const TFormObject& Object,
                            const std::string& Prefix) {

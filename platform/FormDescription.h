@@ -36,20 +36,20 @@ public:
 
 struct TFormValue {
     enum class Kind {
-        Integer,  // 8, -11
-        Float,    // 1.5
-        String,   // 'Edit...', 'It''s', #13#10, 'a' + 'b'
-        Ident,    // alTop, Button1Click, clWindow
-        Boolean,  // True, False (any letter case)
-        Set,      // [akLeft, akTop]: the identifiers in items
-        List,     // ( ... ): any values in items
-        Binary,   // { 0A1B... }: the bytes in text
+        Integer, // 8, -11
+        Float,   // 1.5
+        String,  // 'Edit...', 'It''s', #13#10, 'a' + 'b'
+        Ident,   // alTop, Button1Click, clWindow
+        Boolean, // True, False (any letter case)
+        Set,     // [akLeft, akTop]: the identifiers in items
+        List,    // ( ... ): any values in items
+        Binary,  // { 0A1B... }: the bytes in text
     };
     Kind kind = Kind::Integer;
     std::int64_t integer = 0;
     double real = 0;
     bool boolean = false;
-    std::string text;  // String: the 8-bit text; Ident: the name; Binary: the bytes
+    std::string text; // String: the 8-bit text; Ident: the name; Binary: the bytes
     std::vector<TFormValue> items;
 
     static TFormValue MakeInteger(std::int64_t v);
@@ -62,17 +62,17 @@ struct TFormValue {
 };
 
 struct TFormProperty {
-    std::string name;  // dotted: "Font.Name", "Items.Strings"
+    std::string name; // dotted: "Font.Name", "Items.Strings"
     TFormValue value;
     bool operator==(const TFormProperty&) const = default;
 };
 
 struct TFormObject {
-    std::string name;       // may be empty
-    std::string className;  // "TCheckListBox"
-    bool inherited = false; // "inherited" instead of "object"
-    std::vector<TFormProperty> properties;  // in the order written
-    std::vector<TFormObject> children;      // in the order written
+    std::string name;                      // may be empty
+    std::string className;                 // "TCheckListBox"
+    bool inherited = false;                // "inherited" instead of "object"
+    std::vector<TFormProperty> properties; // in the order written
+    std::vector<TFormObject> children;     // in the order written
 
     // The property of that name (letter case ignored), or nullptr.
     const TFormProperty* FindProperty(const std::string& name) const;
@@ -95,7 +95,7 @@ std::string WriteFormDescription(const TFormObject& object);
 class TReader {
 public:
     explicit TReader(const TFormValue& value);
-    void ReadListBegin();  // throws EFormError unless the value is a list
+    void ReadListBegin(); // throws EFormError unless the value is a list
     bool EndOfList() const;
     void ReadListEnd();
     // String or identifier element as text.

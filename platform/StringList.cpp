@@ -26,31 +26,36 @@ void TStringList::IndexError(int Index) {
 }
 
 std::string TStringList::Get(int Index) const {
-    if (Index < 0 || Index >= Count()) IndexError(Index);
+    if (Index < 0 || Index >= Count())
+        IndexError(Index);
     return items_[static_cast<size_t>(Index)].text;
 }
 
 void TStringList::Put(int Index, const std::string& S) {
-    if (Index < 0 || Index >= Count()) IndexError(Index);
+    if (Index < 0 || Index >= Count())
+        IndexError(Index);
     Changing();
     items_[static_cast<size_t>(Index)].text = S;
     Changed();
 }
 
 void* TStringList::Objects(int Index) const {
-    if (Index < 0 || Index >= Count()) IndexError(Index);
+    if (Index < 0 || Index >= Count())
+        IndexError(Index);
     return items_[static_cast<size_t>(Index)].object;
 }
 
 void TStringList::SetObjects(int Index, void* Object) {
-    if (Index < 0 || Index >= Count()) IndexError(Index);
+    if (Index < 0 || Index >= Count())
+        IndexError(Index);
     Changing();
     items_[static_cast<size_t>(Index)].object = Object;
     Changed();
 }
 
 void TStringList::InsertItem(int Index, const std::string& S, void* Object) {
-    if (Index < 0 || Index > Count()) IndexError(Index);
+    if (Index < 0 || Index > Count())
+        IndexError(Index);
     items_.insert(items_.begin() + Index, Item{S, Object});
 }
 
@@ -67,7 +72,8 @@ int TStringList::AddObject(const std::string& S, void* Object) {
 }
 
 void TStringList::Insert(int Index, const std::string& S) {
-    if (Index < 0 || Index > Count()) IndexError(Index);
+    if (Index < 0 || Index > Count())
+        IndexError(Index);
     Changing();
     InsertItem(Index, S, nullptr);
     Changed();
@@ -79,29 +85,34 @@ void TStringList::InsertObject(int Index, const std::string& S, void* Object) {
 }
 
 void TStringList::Delete(int Index) {
-    if (Index < 0 || Index >= Count()) IndexError(Index);
+    if (Index < 0 || Index >= Count())
+        IndexError(Index);
     Changing();
     items_.erase(items_.begin() + Index);
     Changed();
 }
 
 void TStringList::Clear() {
-    if (items_.empty()) return;
+    if (items_.empty())
+        return;
     Changing();
     items_.clear();
     Changed();
 }
 
 void TStringList::Exchange(int Index1, int Index2) {
-    if (Index1 < 0 || Index1 >= Count()) IndexError(Index1);
-    if (Index2 < 0 || Index2 >= Count()) IndexError(Index2);
+    if (Index1 < 0 || Index1 >= Count())
+        IndexError(Index1);
+    if (Index2 < 0 || Index2 >= Count())
+        IndexError(Index2);
     Changing();
     std::swap(items_[static_cast<size_t>(Index1)], items_[static_cast<size_t>(Index2)]);
     Changed();
 }
 
 void TStringList::Move(int CurIndex, int NewIndex) {
-    if (CurIndex == NewIndex) return;
+    if (CurIndex == NewIndex)
+        return;
     BeginUpdate();
     try {
         const std::string s = Get(CurIndex);
@@ -117,16 +128,19 @@ void TStringList::Move(int CurIndex, int NewIndex) {
 
 int TStringList::IndexOf(const std::string& S) const {
     for (int i = 0; i < Count(); ++i)
-        if (AnsiCompareText(Get(i), S) == 0) return i;
+        if (AnsiCompareText(Get(i), S) == 0)
+            return i;
     return -1;
 }
 
 void TStringList::Assign(const TStringList& Source) {
-    if (&Source == this) return;
+    if (&Source == this)
+        return;
     BeginUpdate();
     try {
         Clear();
-        for (int i = 0; i < Source.Count(); ++i) AddObject(Source.Strings(i), Source.Objects(i));
+        for (int i = 0; i < Source.Count(); ++i)
+            AddObject(Source.Strings(i), Source.Objects(i));
     } catch (...) {
         EndUpdate();
         throw;
@@ -135,12 +149,14 @@ void TStringList::Assign(const TStringList& Source) {
 }
 
 void TStringList::Sort() {
-    if (Count() < 2) return;
+    if (Count() < 2)
+        return;
     BeginUpdate();
     // Insertion of each entry into its place keeps the entries' objects;
     // the lists here are short.
     for (int i = 1; i < Count(); ++i)
-        for (int j = i; j > 0 && AnsiCompareText(Get(j - 1), Get(j)) > 0; --j) Exchange(j - 1, j);
+        for (int j = i; j > 0 && AnsiCompareText(Get(j - 1), Get(j)) > 0; --j)
+            Exchange(j - 1, j);
     EndUpdate();
 }
 
@@ -161,10 +177,12 @@ void TStringList::SetText(const std::string& Text) {
         size_t pos = 0;
         while (pos < text.size()) {
             size_t end = text.find_first_of("\r\n", pos);
-            if (end == std::string::npos) end = text.size();
+            if (end == std::string::npos)
+                end = text.size();
             Add(text.substr(pos, end - pos));
             pos = end;
-            if (pos < text.size() && text[pos] == '\r') ++pos;
+            if (pos < text.size() && text[pos] == '\r')
+                ++pos;
             if (pos < text.size() && text[pos] == '\n' && (pos == end || text[pos - 1] == '\r'))
                 ++pos;
         }
@@ -182,9 +200,11 @@ void TStringList::LoadFromStream(std::istream& Stream) {
 
 void TStringList::LoadFromFile(const std::string& FileName) {
     std::ifstream in(FileName, std::ios::binary);
-    if (!in) throw EFileError("Cannot open file \"" + FileName + "\"");
+    if (!in)
+        throw EFileError("Cannot open file \"" + FileName + "\"");
     std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) throw EFileError("Cannot read file \"" + FileName + "\"");
+    if (in.bad())
+        throw EFileError("Cannot read file \"" + FileName + "\"");
     SetText(data);
 }
 
@@ -194,30 +214,37 @@ void TStringList::SaveToStream(std::ostream& Stream) const {
 }
 
 void TStringList::SaveToFile(const std::string& FileName) const {
-    const std::string text = Text();  // before the file is emptied
+    const std::string text = Text(); // before the file is emptied
     std::ofstream out(FileName, std::ios::binary | std::ios::trunc);
-    if (!out) throw EFileError("Cannot create file \"" + FileName + "\"");
+    if (!out)
+        throw EFileError("Cannot create file \"" + FileName + "\"");
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.close();
-    if (!out) throw EFileError("Cannot write file \"" + FileName + "\"");
+    if (!out)
+        throw EFileError("Cannot write file \"" + FileName + "\"");
 }
 
 void TStringList::BeginUpdate() {
-    if (updateCount_ == 0) Changing();
+    if (updateCount_ == 0)
+        Changing();
     ++updateCount_;
 }
 
 void TStringList::EndUpdate() {
-    if (updateCount_ == 0) return;
-    if (--updateCount_ == 0) Changed();
+    if (updateCount_ == 0)
+        return;
+    if (--updateCount_ == 0)
+        Changed();
 }
 
 void TStringList::Changing() {
-    if (updateCount_ == 0 && OnChanging) OnChanging(this);
+    if (updateCount_ == 0 && OnChanging)
+        OnChanging(this);
 }
 
 void TStringList::Changed() {
-    if (updateCount_ == 0 && OnChange) OnChange(this);
+    if (updateCount_ == 0 && OnChange)
+        OnChange(this);
 }
 
 void TStringList::ReadStrings(TReader& Reader) {
@@ -225,7 +252,8 @@ void TStringList::ReadStrings(TReader& Reader) {
     BeginUpdate();
     try {
         Clear();
-        while (!Reader.EndOfList()) Add(Reader.ReadString());
+        while (!Reader.EndOfList())
+            Add(Reader.ReadString());
     } catch (...) {
         EndUpdate();
         throw;
@@ -236,7 +264,8 @@ void TStringList::ReadStrings(TReader& Reader) {
 
 void TStringList::WriteStrings(TWriter& Writer) {
     Writer.WriteListBegin();
-    for (int i = 0; i < Count(); ++i) Writer.WriteString(Get(i));
+    for (int i = 0; i < Count(); ++i)
+        Writer.WriteString(Get(i));
     Writer.WriteListEnd();
 }
 
@@ -246,7 +275,8 @@ void TStringList::DefineProperties(TFiler& Filer) {
     bool hasData = Count() > 0;
     if (const auto* ancestor = dynamic_cast<const TStringList*>(Filer.Ancestor())) {
         hasData = ancestor->Count() != Count();
-        for (int i = 0; !hasData && i < Count(); ++i) hasData = ancestor->Get(i) != Get(i);
+        for (int i = 0; !hasData && i < Count(); ++i)
+            hasData = ancestor->Get(i) != Get(i);
     }
     Filer.DefineProperty(
         "Strings", [this](TReader& r) { ReadStrings(r); }, [this](TWriter& w) { WriteStrings(w); },

@@ -11,24 +11,43 @@ namespace {
 
 bool SystemRole(TColor color, QPalette::ColorRole& role) {
     switch (color) {
-    case clWindow: role = QPalette::Base; return true;
-    case clWindowText: role = QPalette::Text; return true;
-    case clHighlight: role = QPalette::Highlight; return true;
-    case clHighlightText: role = QPalette::HighlightedText; return true;
-    case clBtnFace: role = QPalette::Button; return true;
-    case clBtnShadow: role = QPalette::Dark; return true;
-    case clBtnHighlight: role = QPalette::Light; return true;
-    case clBtnText: role = QPalette::ButtonText; return true;
-    default: return false;
+    case clWindow:
+        role = QPalette::Base;
+        return true;
+    case clWindowText:
+        role = QPalette::Text;
+        return true;
+    case clHighlight:
+        role = QPalette::Highlight;
+        return true;
+    case clHighlightText:
+        role = QPalette::HighlightedText;
+        return true;
+    case clBtnFace:
+        role = QPalette::Button;
+        return true;
+    case clBtnShadow:
+        role = QPalette::Dark;
+        return true;
+    case clBtnHighlight:
+        role = QPalette::Light;
+        return true;
+    case clBtnText:
+        role = QPalette::ButtonText;
+        return true;
+    default:
+        return false;
     }
 }
 
 } // namespace
 
 QColor ColorToQColor(TColor color, const QPalette& palette) {
-    if (color == clGrayText) return palette.color(QPalette::Disabled, QPalette::Text);
+    if (color == clGrayText)
+        return palette.color(QPalette::Disabled, QPalette::Text);
     QPalette::ColorRole role;
-    if (SystemRole(color, role)) return palette.color(QPalette::Active, role);
+    if (SystemRole(color, role))
+        return palette.color(QPalette::Active, role);
     return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
                   static_cast<int>((color >> 16) & 0xFF));
 }
@@ -47,16 +66,23 @@ bool IdentToColor(const std::string& ident, TColor& color) {
         const char* name;
         TColor value;
     } names[] = {
-        {"clwindow", clWindow},         {"clwindowtext", clWindowText},
-        {"clhighlight", clHighlight},   {"clhighlighttext", clHighlightText},
-        {"clbtnface", clBtnFace},       {"clbtnshadow", clBtnShadow},
-        {"clbtnhighlight", clBtnHighlight}, {"clbtntext", clBtnText},
-        {"clgraytext", clGrayText},     {"clblack", clBlack},
-        {"clwhite", clWhite},           {"clgray", clGray},
+        {"clwindow", clWindow},
+        {"clwindowtext", clWindowText},
+        {"clhighlight", clHighlight},
+        {"clhighlighttext", clHighlightText},
+        {"clbtnface", clBtnFace},
+        {"clbtnshadow", clBtnShadow},
+        {"clbtnhighlight", clBtnHighlight},
+        {"clbtntext", clBtnText},
+        {"clgraytext", clGrayText},
+        {"clblack", clBlack},
+        {"clwhite", clWhite},
+        {"clgray", clGray},
         {"clred", clRed},
     };
     std::string lower;
-    for (char ch : ident) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (char ch : ident)
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     for (const auto& n : names)
         if (lower == n.name) {
             color = n.value;

@@ -28,7 +28,8 @@ protected:
     }
 
     void Fill(std::initializer_list<const char*> items) {
-        for (const char* s : items) box->Items().Add(s);
+        for (const char* s : items)
+            box->Items().Add(s);
     }
 
     void Show() {
@@ -49,9 +50,7 @@ protected:
         QTest::mousePress(box->windowHandle(), b, {}, p);
         QTest::mouseRelease(box->windowHandle(), b, {}, p);
     }
-    void DoubleClick(QPoint p) {
-        QTest::mouseDClick(box->windowHandle(), Qt::LeftButton, {}, p);
-    }
+    void DoubleClick(QPoint p) { QTest::mouseDClick(box->windowHandle(), Qt::LeftButton, {}, p); }
     void Key(Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(box.get(), k, m); }
 
     std::unique_ptr<TCheckListBox> box;

@@ -27,7 +27,7 @@ TEST_F(CheckListBox, ItemHeightFollowsFontSizeAndScreenResolution) {
         platform::SetScreenPixelsPerInch(c.ppi);
         QFont f = box->font();
         f.setPointSize(c.points);
-        box->setFont(f);  // the font change recalculates
+        box->setFont(f); // the font change recalculates
         EXPECT_EQ(box->ItemHeight(), c.height) << c.ppi << " ppi, " << c.points << " pt";
         EXPECT_EQ(box->DefaultRowHeight(), c.height);
     }
@@ -83,9 +83,9 @@ TEST_F(CheckListBox, ToggleFollowsCheckOrderAndSkipsDisabledItems) {
     box->ToggleState(0);
     box->ToggleState(0);
     EXPECT_EQ(box->State(0), csGrayed);
-    box->ToggleState(2);  // disabled
+    box->ToggleState(2); // disabled
     box->ToggleState(-1);
-    box->ToggleState(3);  // no such item: never written
+    box->ToggleState(3); // no such item: never written
     EXPECT_EQ(box->State(2), csChecked);
 }
 
@@ -138,12 +138,12 @@ TEST_F(CheckListBox, DoubleClickInTheCheckAreaTogglesThreeTimesWithBothModes) {
     };
     DoubleClick(InRow(1, 3));
     EXPECT_EQ(dblClicks, 1);
-    EXPECT_EQ(togglesSeenByHandler, 1);  // the handler runs before the double-click toggle
+    EXPECT_EQ(togglesSeenByHandler, 1); // the handler runs before the double-click toggle
     EXPECT_EQ(toggles, 3);
     EXPECT_EQ(box->State(1), csChecked);
 
     toggles = 0;
-    DoubleClick(InRow(0, 40));  // on the text: only the double-click toggles
+    DoubleClick(InRow(0, 40)); // on the text: only the double-click toggles
     EXPECT_EQ(dblClicks, 2);
     EXPECT_EQ(toggles, 1);
     EXPECT_EQ(box->State(0), csChecked);
@@ -217,10 +217,14 @@ TEST_F(CheckListBox, KeysMoveItemIndexWithSelectDisabled) {
     };
     // Row and ItemIndex part: Home/End move only ItemIndex, Down from -1
     // selects item 0 while Row moves on from row 0.
-    const Step steps[] = {{Qt::Key_Down, {}, 0, 1},       {Qt::Key_Down, {}, 1, 2},
-                          {Qt::Key_End, {}, 3, 2},        {Qt::Key_Down, {}, 3, 3},
-                          {Qt::Key_Up, {}, 2, 2},         {Qt::Key_Home, {}, 0, 2},
-                          {Qt::Key_Up, {}, 0, 1},         {Qt::Key_End, Qt::ControlModifier, 3, 3},
+    const Step steps[] = {{Qt::Key_Down, {}, 0, 1},
+                          {Qt::Key_Down, {}, 1, 2},
+                          {Qt::Key_End, {}, 3, 2},
+                          {Qt::Key_Down, {}, 3, 3},
+                          {Qt::Key_Up, {}, 2, 2},
+                          {Qt::Key_Home, {}, 0, 2},
+                          {Qt::Key_Up, {}, 0, 1},
+                          {Qt::Key_End, Qt::ControlModifier, 3, 3},
                           {Qt::Key_Home, Qt::ControlModifier, 0, 0}};
     for (const Step& s : steps) {
         Key(s.key, s.mods);
@@ -239,7 +243,7 @@ TEST_F(CheckListBox, KeysSkipDisabledItemsWithoutSelectDisabled) {
     EXPECT_EQ(box->ItemIndex(), 4);
     Key(Qt::Key_Up);
     EXPECT_EQ(box->ItemIndex(), 2);
-    Key(Qt::Key_Up);  // nothing enabled above: stays
+    Key(Qt::Key_Up); // nothing enabled above: stays
     EXPECT_EQ(box->ItemIndex(), 2);
 }
 
@@ -258,7 +262,8 @@ TEST_F(CheckListBox, KeyDownHandlerCancelsTheKey) {
     Fill({"a", "b"});
     Show();
     box->OnKeyDown = [](QObject*, int& key, Qt::KeyboardModifiers) {
-        if (key == Qt::Key_Down) key = 0;
+        if (key == Qt::Key_Down)
+            key = 0;
     };
     Key(Qt::Key_Down);
     EXPECT_EQ(box->ItemIndex(), -1);
@@ -266,7 +271,8 @@ TEST_F(CheckListBox, KeyDownHandlerCancelsTheKey) {
 }
 
 TEST_F(CheckListBox, PageKeysMoveRowOnlyAndScrollItIntoView) {
-    for (int i = 0; i < 30; ++i) box->Items().Add("item " + std::to_string(i));
+    for (int i = 0; i < 30; ++i)
+        box->Items().Add("item " + std::to_string(i));
     Show();
     const int page = box->VisibleRowCount();
     ASSERT_EQ(page, 6);
@@ -276,7 +282,7 @@ TEST_F(CheckListBox, PageKeysMoveRowOnlyAndScrollItIntoView) {
     Key(Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(box->Row(), 29);
     EXPECT_EQ(box->TopRow(), 30 - page);
-    Press(InRow(2, 40));  // a press brings them together again
+    Press(InRow(2, 40)); // a press brings them together again
     EXPECT_EQ(box->Row(), 30 - page + 2);
     EXPECT_EQ(box->ItemIndex(), box->Row());
 }

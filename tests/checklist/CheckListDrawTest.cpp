@@ -50,25 +50,30 @@ QColor Expected(Look look, TCheckState state, bool grayMark, QColor background, 
     const bool outer = x == 0 || y == 0 || x == 12 || y == 12;
     const bool inner = !outer && (x == 1 || y == 1 || x == 11 || y == 11);
     if (outer) {
-        if (!look.ctl3D) return background;
+        if (!look.ctl3D)
+            return background;
         return (x == 12 || y == 12) ? kLight : kShadow;
     }
     if (inner) {
-        if (!look.ctl3D) return look.newStyle ? kShadow : Qt::black;
+        if (!look.ctl3D)
+            return look.newStyle ? kShadow : Qt::black;
         return (x == 11 || y == 11) ? kFace : Qt::black;
     }
     const bool flatClassic = !look.newStyle && !look.ctl3D;
     const QColor interior = (state == csGrayed && !flatClassic) ? kFace : kWindow;
-    if (state == csUnchecked) return interior;
+    if (state == csUnchecked)
+        return interior;
     const QColor mark = (state == csGrayed && grayMark) ? kShadow : QColor(Qt::black);
     bool on = false;
     if (look.newStyle) {
         for (int i = 0; i < 3; ++i) {
             const int ys[] = {7, 8, 9, 8, 7, 6, 5};
-            for (int k = 0; k < 7; ++k) on |= (x == 3 + k && y == ys[k] - i);
+            for (int k = 0; k < 7; ++k)
+                on |= (x == 3 + k && y == ys[k] - i);
         }
     } else if (look.ctl3D) {
-        on = x >= 3 && x <= 9 && y >= 3 && y <= 9 && (std::abs(x - y) <= 1 || std::abs(x + y - 12) <= 1);
+        on = x >= 3 && x <= 9 && y >= 3 && y <= 9 &&
+             (std::abs(x - y) <= 1 || std::abs(x + y - 12) <= 1);
     } else if (state == csGrayed) {
         return (x + y) % 2 ? QColor(Qt::black) : kWindow;
     } else {
@@ -77,7 +82,9 @@ QColor Expected(Look look, TCheckState state, bool grayMark, QColor background, 
     return on ? mark : interior;
 }
 
-std::string Name(QColor c) { return c.name().toStdString(); }
+std::string Name(QColor c) {
+    return c.name().toStdString();
+}
 
 TEST_F(CheckListDraw, EveryLookAndStateMatchesTheTableOfLooks) {
     Fill({"0|unchecked|1|0", "1|checked|1|0", "2|grayed|1|0"});
@@ -95,10 +102,10 @@ TEST_F(CheckListDraw, EveryLookAndStateMatchesTheTableOfLooks) {
                         const QColor got = img.pixelColor(1 + x, row * 16 + 1 + y);
                         if (got != want) {
                             ++wrong;
-                            ADD_FAILURE() << "new " << look.newStyle << " 3D " << look.ctl3D
-                                          << " grayMark " << grayMark << " state " << state
-                                          << " at " << x << "," << y << ": " << Name(got)
-                                          << " instead of " << Name(want);
+                            ADD_FAILURE()
+                                << "new " << look.newStyle << " 3D " << look.ctl3D << " grayMark "
+                                << grayMark << " state " << state << " at " << x << "," << y << ": "
+                                << Name(got) << " instead of " << Name(want);
                         }
                     }
             }
@@ -109,10 +116,10 @@ TEST_F(CheckListDraw, EveryLookAndStateMatchesTheTableOfLooks) {
 TEST_F(CheckListDraw, BoxSitsInTheRowByItemHeight) {
     Fill({"a", "b"});
     box->SetCheckCtl3D(false);
-    box->SetCheckStyle(csWin31);  // black inner ring, background outer ring
+    box->SetCheckStyle(csWin31); // black inner ring, background outer ring
     QImage img = Render();
-    EXPECT_EQ(img.pixelColor(0, 16 + 1), kWindow);       // outer ring: background
-    EXPECT_EQ(img.pixelColor(2, 16 + 2), QColor(Qt::black));  // ring of a box at (1, 17)
+    EXPECT_EQ(img.pixelColor(0, 16 + 1), kWindow);           // outer ring: background
+    EXPECT_EQ(img.pixelColor(2, 16 + 2), QColor(Qt::black)); // ring of a box at (1, 17)
     EXPECT_EQ(img.pixelColor(12, 16 + 12), QColor(Qt::black));
     EXPECT_EQ(img.pixelColor(13, 16 + 13), kWindow);
 
@@ -122,7 +129,7 @@ TEST_F(CheckListDraw, BoxSitsInTheRowByItemHeight) {
     ASSERT_EQ(box->ItemHeight(), 13);
     box->SetCheckCtl3D(true);
     img = Render();
-    EXPECT_EQ(img.pixelColor(0, 13), kShadow);  // the box fills row 1 from its left edge
+    EXPECT_EQ(img.pixelColor(0, 13), kShadow); // the box fills row 1 from its left edge
     EXPECT_EQ(img.pixelColor(12, 13), kLight);
     EXPECT_EQ(img.pixelColor(0, 25), kLight);
 }
@@ -134,7 +141,7 @@ TEST_F(CheckListDraw, CurrentRowIsHighlightedAroundAWindowColouredBox) {
     box->SetItemIndex(1);
     const QImage img = Render();
     EXPECT_EQ(img.pixelColor(0, 16), kHighlight);
-    EXPECT_EQ(img.pixelColor(1, 17), kHighlight);  // flat: the outer ring shows the row
+    EXPECT_EQ(img.pixelColor(1, 17), kHighlight); // flat: the outer ring shows the row
     EXPECT_EQ(img.pixelColor(6, 22), kWindow);
     EXPECT_EQ(img.pixelColor(150, 20), kHighlight);
     EXPECT_EQ(img.pixelColor(150, 4), kWindow);
@@ -145,7 +152,8 @@ std::set<QRgb> TextColours(const QImage& img, int row, int h, QColor background)
     std::set<QRgb> colours;
     for (int y = row * h; y < (row + 1) * h; ++y)
         for (int x = h; x < img.width(); ++x)
-            if (img.pixelColor(x, y) != background) colours.insert(img.pixel(x, y));
+            if (img.pixelColor(x, y) != background)
+                colours.insert(img.pixel(x, y));
     return colours;
 }
 
@@ -161,12 +169,15 @@ TEST_F(CheckListDraw, DisabledItemsAndADisabledControlDrawGreyText) {
     EXPECT_EQ(img.pixelColor(2, 2), QColor(Qt::black));
 }
 
-QColor Inverted(QColor c) { return QColor(255 - c.red(), 255 - c.green(), 255 - c.blue()); }
+QColor Inverted(QColor c) {
+    return QColor(255 - c.red(), 255 - c.green(), 255 - c.blue());
+}
 
 TEST_F(CheckListDraw, FocusRectangleGoesAroundRowZeroWithoutACurrentItem) {
     for (bool empty : {true, false}) {
         box->Items().Clear();
-        if (!empty) Fill({"a", "b"});
+        if (!empty)
+            Fill({"a", "b"});
         Show();
         ASSERT_TRUE(box->hasFocus());
         const QImage img = Render();
@@ -192,11 +203,13 @@ TEST_F(CheckListDraw, MnemonicHidesTheAmpersandAndUnderlinesTheNextLetter) {
     int lowestPlainInk = -1, firstDiff = 16;
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 80; ++x) {
-            if (plain.pixelColor(x, y) != kWindow) lowestPlainInk = y;
-            if (underlined.pixelColor(x, y) != plain.pixelColor(x, y)) firstDiff = std::min(firstDiff, y);
+            if (plain.pixelColor(x, y) != kWindow)
+                lowestPlainInk = y;
+            if (underlined.pixelColor(x, y) != plain.pixelColor(x, y))
+                firstDiff = std::min(firstDiff, y);
         }
-    EXPECT_GT(firstDiff, lowestPlainInk);  // only the underline below the letter differs
-    EXPECT_NE(row(2), row(3));             // "&&" shows an "&", a lone "&" shows nothing
+    EXPECT_GT(firstDiff, lowestPlainInk); // only the underline below the letter differs
+    EXPECT_NE(row(2), row(3));            // "&&" shows an "&", a lone "&" shows nothing
     EXPECT_TRUE(TextColours(img, 3, 16, kWindow).empty());
     EXPECT_FALSE(TextColours(img, 2, 16, kWindow).empty());
 }
@@ -217,7 +230,8 @@ TEST_F(CheckListDraw, PictureOfTheFourLooksInTheirThreeStates) {
         ++column;
     }
     p.end();
-    const QImage big = sheet.scaled(sheet.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    const QImage big =
+        sheet.scaled(sheet.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     const QString path = QStringLiteral(DORVIK_BUILD_DIR "/checklist_looks.png");
     ASSERT_TRUE(big.save(path)) << path.toStdString();
 }

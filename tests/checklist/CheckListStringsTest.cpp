@@ -100,15 +100,14 @@ TEST(CheckListHooks, EachOperationCallsItsHookTheStatedNumberOfTimes) {
     list.AddObject("b", &list);
     list.Insert(0, "c");
     list.SetState(1, csChecked);
-    list.SetStrings(1, "new");  // resets the attributes
+    list.SetStrings(1, "new"); // resets the attributes
     list.Delete(2);
     list.Exchange(0, 1);
     list.Move(0, 1);
     list.Clear();
-    list.Clear();  // nothing to remove: no notice
-    const std::vector<std::string> expected = {
-        "count 1", "count 2", "count 2", "count 3", "item 1",
-        "count 2", "count 1", "count 2", "count 0"};
+    list.Clear(); // nothing to remove: no notice
+    const std::vector<std::string> expected = {"count 1", "count 2", "count 2", "count 3", "item 1",
+                                               "count 2", "count 1", "count 2", "count 0"};
     EXPECT_EQ(calls, expected);
 }
 
@@ -136,15 +135,16 @@ TEST(CheckListSort, SortsByTextIgnoringCaseWithAttributesTravelling) {
     EXPECT_EQ(lastItemChange, -1);
 
     list.SetSorted(true);
-    list.Add("0");  // appended, not placed
-    list.Sort();    // nothing while Sorted is set
+    list.Add("0"); // appended, not placed
+    list.Sort();   // nothing while Sorted is set
     EXPECT_EQ(list.Strings(3), "0");
 }
 
 TEST(CheckListSort, SwitchingSortedOnSortsOnceAndLongListsEndOrdered) {
     TCheckListStrings list;
     const char* names[] = {"m", "b", "Z", "a", "q", "b", "x", "C", "k", "a", "e"};
-    for (const char* n : names) list.Add(n);
+    for (const char* n : names)
+        list.Add(n);
     list.SetSorted(true);
     for (int i = 1; i < list.Count(); ++i)
         EXPECT_LE(platform::AnsiCompareText(list.Strings(i - 1), list.Strings(i)), 0) << i;
@@ -196,8 +196,8 @@ TEST(CheckListText, SaveWritesTextsOnlyAndLoadGivesDefaultAttributes) {
     ASSERT_EQ(list.Count(), 3);
     EXPECT_EQ(list.Packed(0), "0|first|1|0");
     EXPECT_EQ(list.Packed(1), "0||1|0");
-    EXPECT_EQ(list.Strings(2), "x");  // a line with "|" is a packed item
-    EXPECT_EQ(notices, 4);            // the clear, then one per line
+    EXPECT_EQ(list.Strings(2), "x"); // a line with "|" is a packed item
+    EXPECT_EQ(notices, 4);           // the clear, then one per line
 }
 
 // ---- form streaming ----
@@ -217,8 +217,9 @@ TEST(CheckListForm, WriteThenReadKeepsMixedAttributes) {
     items.Add("three");
     const platform::TFormObject obj = WriteItems(items, nullptr);
     const std::string text = platform::WriteFormDescription(obj);
-    EXPECT_NE(text.find("Items.State = (\r\n    'csChecked'\r\n    'csGrayed'\r\n    'csUnchecked')"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("Items.State = (\r\n    'csChecked'\r\n    'csGrayed'\r\n    'csUnchecked')"),
+        std::string::npos)
         << text;
     EXPECT_NE(text.find("Items.Enabled = (\r\n    False\r\n    True\r\n    True)"),
               std::string::npos)
@@ -228,14 +229,17 @@ TEST(CheckListForm, WriteThenReadKeepsMixedAttributes) {
     back.Add("stale");
     platform::ReadDefinedProperties(back, platform::ParseFormDescription(text), "Items");
     ASSERT_EQ(back.Count(), 3);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(back.Packed(i), items.Packed(i)) << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(back.Packed(i), items.Packed(i)) << i;
 }
 
 std::string FormWithStates(int texts, int states, const char* stateName = "csChecked") {
     std::string s = "object CheckListBox1: TCheckListBox\n  Items.Strings = (";
-    for (int i = 0; i < texts; ++i) s += "\n    'item " + std::to_string(i) + "'";
+    for (int i = 0; i < texts; ++i)
+        s += "\n    'item " + std::to_string(i) + "'";
     s += ")\n  Items.State = (";
-    for (int i = 0; i < states; ++i) s += std::string("\n    '") + stateName + "'";
+    for (int i = 0; i < states; ++i)
+        s += std::string("\n    '") + stateName + "'";
     s += ")\nend\n";
     return s;
 }
@@ -243,8 +247,8 @@ std::string FormWithStates(int texts, int states, const char* stateName = "csChe
 TEST(CheckListForm, StateListsLongerOrShorterThanTheTexts) {
     for (int states : {20, 10}) {
         TCheckListStrings items;
-        platform::ReadDefinedProperties(items, platform::ParseFormDescription(FormWithStates(16, states)),
-                                        "Items");
+        platform::ReadDefinedProperties(
+            items, platform::ParseFormDescription(FormWithStates(16, states)), "Items");
         ASSERT_EQ(items.Count(), 16);
         for (int i = 0; i < 16; ++i)
             EXPECT_EQ(items.State(i), i < states ? csChecked : csUnchecked)
@@ -262,7 +266,7 @@ TEST(CheckListForm, StateIdentifiersMatchWithoutCaseAndUnknownOnesAreSkipped) {
     TCheckListStrings items;
     platform::ReadDefinedProperties(items, platform::ParseFormDescription(form), "Items");
     EXPECT_EQ(items.Packed(0), "2|a|1|3");
-    EXPECT_EQ(items.Packed(1), "0|b|0|4");  // an Enabled element that is not True reads False
+    EXPECT_EQ(items.Packed(1), "0|b|0|4"); // an Enabled element that is not True reads False
     EXPECT_EQ(items.Packed(2), "1|c|0|0");
 }
 
@@ -283,7 +287,8 @@ TEST(CheckListForm, AncestorRuleComparesCountAndTextsOnly) {
 
     auto names = [](const platform::TFormObject& o) {
         std::string s;
-        for (const auto& p : o.properties) s += p.name + ";";
+        for (const auto& p : o.properties)
+            s += p.name + ";";
         return s;
     };
     EXPECT_EQ(names(WriteItems(items, nullptr)),

@@ -26,7 +26,8 @@ Pixels Draw(const std::function<void(platform::TCanvas&)>& paint) {
     Pixels out;
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x)
-            if (img.pixelColor(x, y) != QColor(Qt::white)) out.insert({x, y});
+            if (img.pixelColor(x, y) != QColor(Qt::white))
+                out.insert({x, y});
     return out;
 }
 
@@ -84,7 +85,7 @@ TEST(Canvas, FocusRectangleIsDottedAndDrawingItTwiceRemovesIt) {
         p.end();
         EXPECT_EQ(img.pixelColor(1, 1), QColor(245, 55, 225));
         EXPECT_EQ(img.pixelColor(2, 1), QColor(10, 200, 30));
-        EXPECT_EQ(img.pixelColor(5, 4), QColor(10, 200, 30));  // inside untouched
+        EXPECT_EQ(img.pixelColor(5, 4), QColor(10, 200, 30)); // inside untouched
         QPainter p2(&img);
         platform::TCanvas c2(p2);
         c2.DrawFocusRect(QRect(1, 1, 10, 6));

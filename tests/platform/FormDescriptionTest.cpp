@@ -115,13 +115,14 @@ TEST(FormDescription, StringListStreamsItsStringsThroughTheFilerHook) {
 
     platform::TStringList back;
     back.Add("old");
-    platform::ReadDefinedProperties(back, platform::ParseFormDescription(platform::WriteFormDescription(obj)),
-                                    "Lines");
+    platform::ReadDefinedProperties(
+        back, platform::ParseFormDescription(platform::WriteFormDescription(obj)), "Lines");
     ASSERT_EQ(back.Count(), 2);
     EXPECT_EQ(back.Strings(1), "b'c");
 
     // A value of the wrong kind is an error, not silently taken.
-    platform::TFormObject bad = platform::ParseFormDescription("object M: TMemo\n Lines.Strings = 5\nend");
+    platform::TFormObject bad =
+        platform::ParseFormDescription("object M: TMemo\n Lines.Strings = 5\nend");
     EXPECT_THROW(platform::ReadDefinedProperties(back, bad, "Lines"), platform::EFormError);
 }
 

@@ -11,7 +11,8 @@ namespace {
 
 std::vector<std::string> Lines(const platform::TStringList& l) {
     std::vector<std::string> out;
-    for (int i = 0; i < l.Count(); ++i) out.push_back(l.Strings(i));
+    for (int i = 0; i < l.Count(); ++i)
+        out.push_back(l.Strings(i));
     return out;
 }
 
@@ -53,9 +54,11 @@ TEST(StringListText, FilesRoundTripWithCrLfAndMissingFilesThrowLeavingTheList) {
     platform::TStringList back;
     back.LoadFromFile(path);
     EXPECT_EQ(Lines(back), Lines(l));
-    EXPECT_THROW(back.LoadFromFile(dir.filePath("missing.dat").toStdString()), platform::EFileError);
+    EXPECT_THROW(back.LoadFromFile(dir.filePath("missing.dat").toStdString()),
+                 platform::EFileError);
     EXPECT_EQ(back.Count(), 3);
-    EXPECT_THROW(l.SaveToFile(dir.filePath("no/such/dir/x.dat").toStdString()), platform::EFileError);
+    EXPECT_THROW(l.SaveToFile(dir.filePath("no/such/dir/x.dat").toStdString()),
+                 platform::EFileError);
 }
 
 TEST(StringList, GenericOperationsKeepObjectsAndSearchWithoutCase) {
