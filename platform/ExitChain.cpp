@@ -8,10 +8,14 @@ namespace {
 TExitProc head = nullptr;
 bool atExitHooked = false;
 
-void runAtExit() { RunExitProcs(); }
-}  // namespace
+void runAtExit() {
+    RunExitProcs();
+}
+} // namespace
 
-TExitProc ExitProc() { return head; }
+TExitProc ExitProc() {
+    return head;
+}
 
 void SetExitProc(TExitProc proc) {
     head = proc;
@@ -29,4 +33,4 @@ void RunExitProcs() {
     }
 }
 
-}  // namespace platform
+} // namespace platform

@@ -13,4 +13,4 @@ void SetExitProc(TExitProc proc);
 // Runs the chain until the head stays empty; later calls find nothing to run.
 void RunExitProcs();
 
-}  // namespace platform
+} // namespace platform

@@ -23,11 +23,16 @@ namespace {
 std::atomic<long long> timeoutMs{5000};
 }
 
-std::chrono::milliseconds TraceWindowTimeout() { return std::chrono::milliseconds(timeoutMs.load()); }
+std::chrono::milliseconds TraceWindowTimeout() {
+    return std::chrono::milliseconds(timeoutMs.load());
+}
 
-void SetTraceWindowTimeout(std::chrono::milliseconds timeout) { timeoutMs.store(timeout.count()); }
+void SetTraceWindowTimeout(std::chrono::milliseconds timeout) {
+    timeoutMs.store(timeout.count());
+}
 
-TraceWindow::TraceWindow(TraceWindow&& other) noexcept : handle_(std::exchange(other.handle_, invalid)) {}
+TraceWindow::TraceWindow(TraceWindow&& other) noexcept
+    : handle_(std::exchange(other.handle_, invalid)) {}
 
 TraceWindow& TraceWindow::operator=(TraceWindow&& other) noexcept {
     if (this != &other) {
@@ -37,7 +42,9 @@ TraceWindow& TraceWindow::operator=(TraceWindow&& other) noexcept {
     return *this;
 }
 
-TraceWindow::~TraceWindow() { close(); }
+TraceWindow::~TraceWindow() {
+    close();
+}
 
 #ifdef _WIN32
 
@@ -53,7 +60,8 @@ TraceWindow TraceWindow::Find() {
 }
 
 void TraceWindow::SendCopyData(std::uintptr_t wParam, const void* data, std::uint32_t size) {
-    if (!IsValid()) return;
+    if (!IsValid())
+        return;
     COPYDATASTRUCT cds;
     cds.dwData = 0;
     cds.cbData = size;
@@ -62,7 +70,9 @@ void TraceWindow::SendCopyData(std::uintptr_t wParam, const void* data, std::uin
                    reinterpret_cast<LPARAM>(&cds));
 }
 
-void TraceWindow::close() { handle_ = invalid; }  // a window handle is not owned
+void TraceWindow::close() {
+    handle_ = invalid;
+} // a window handle is not owned
 
 #else
 
@@ -83,7 +93,8 @@ void GetSystemTime(TSystemTime* out) {
 
 std::string TraceSocketPath() {
     const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
-    if (runtimeDir && *runtimeDir) return std::string(runtimeDir) + "/" + TraceWindowClass;
+    if (runtimeDir && *runtimeDir)
+        return std::string(runtimeDir) + "/" + TraceWindowClass;
     return "/tmp/" + std::string(TraceWindowClass) + "-" + std::to_string(getuid());
 }
 
@@ -92,7 +103,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 timeval toTimeval(std::chrono::milliseconds ms) {
-    if (ms.count() < 1) ms = std::chrono::milliseconds(1);
+    if (ms.count() < 1)
+        ms = std::chrono::milliseconds(1);
     timeval tv{};
     tv.tv_sec = static_cast<time_t>(ms.count() / 1000);
     tv.tv_usec = static_cast<suseconds_t>((ms.count() % 1000) * 1000);
@@ -107,12 +119,14 @@ std::chrono::milliseconds remaining(Clock::time_point deadline) {
 bool sendAll(int fd, const std::uint8_t* p, std::size_t n, Clock::time_point deadline) {
     while (n > 0) {
         auto left = remaining(deadline);
-        if (left.count() == 0) return false;
+        if (left.count() == 0)
+            return false;
         timeval tv = toTimeval(left);
         setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
         ssize_t sent = ::send(fd, p, n, MSG_NOSIGNAL);
         if (sent < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         p += sent;
@@ -122,20 +136,23 @@ bool sendAll(int fd, const std::uint8_t* p, std::size_t n, Clock::time_point dea
 }
 
 void putLE(std::uint8_t* p, std::uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < bytes; ++i)
+        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-}  // namespace
+} // namespace
 
 TraceWindow TraceWindow::Find() {
     const std::string path = TraceSocketPath();
     sockaddr_un addr{};
-    if (path.size() >= sizeof addr.sun_path) return TraceWindow();
+    if (path.size() >= sizeof addr.sun_path)
+        return TraceWindow();
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
 
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return TraceWindow();
+    if (fd < 0)
+        return TraceWindow();
     // A viewer whose backlog is full must not hold the caller either.
     timeval tv = toTimeval(TraceWindowTimeout());
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
@@ -154,13 +171,14 @@ TraceWindow TraceWindow::Find() {
 }
 
 void TraceWindow::SendCopyData(std::uintptr_t wParam, const void* data, std::uint32_t size) {
-    if (!IsValid()) return;
+    if (!IsValid())
+        return;
     const int fd = static_cast<int>(handle_);
     const auto deadline = Clock::now() + TraceWindowTimeout();
 
     std::uint8_t header[TraceHeaderSize];
     putLE(header, wParam, 8);
-    putLE(header + 8, 0, 8);  // dwData
+    putLE(header + 8, 0, 8); // dwData
     putLE(header + 16, size, 4);
     if (sendAll(fd, header, sizeof header, deadline) &&
         sendAll(fd, static_cast<const std::uint8_t*>(data), size, deadline)) {
@@ -168,7 +186,8 @@ void TraceWindow::SendCopyData(std::uintptr_t wParam, const void* data, std::uin
         for (;;) {
             pollfd pfd{fd, POLLIN, 0};
             int ready = ::poll(&pfd, 1, static_cast<int>(remaining(deadline).count()));
-            if (ready < 0 && errno == EINTR) continue;
+            if (ready < 0 && errno == EINTR)
+                continue;
             if (ready > 0) {
                 std::uint8_t answer;
                 while (::recv(fd, &answer, 1, 0) < 0 && errno == EINTR) {
@@ -181,10 +200,11 @@ void TraceWindow::SendCopyData(std::uintptr_t wParam, const void* data, std::uin
 }
 
 void TraceWindow::close() {
-    if (handle_ != invalid) ::close(static_cast<int>(handle_));
+    if (handle_ != invalid)
+        ::close(static_cast<int>(handle_));
     handle_ = invalid;
 }
 
 #endif
 
-}  // namespace platform
+} // namespace platform

@@ -24,7 +24,7 @@ static_assert(sizeof(TSystemTime) == 16);
 void GetSystemTime(TSystemTime* out);
 
 inline constexpr const char* TraceWindowClass = "TTraceForm";
-inline constexpr int TraceHeaderSize = 20;  // socket transport only
+inline constexpr int TraceHeaderSize = 20; // socket transport only
 
 #ifndef _WIN32
 // Where the viewer listens, from the environment at the time of the call.
@@ -63,4 +63,4 @@ private:
     std::intptr_t handle_ = invalid;
 };
 
-}  // namespace platform
+} // namespace platform

@@ -19,7 +19,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 bool makeAddress(const std::string& path, sockaddr_un& addr) {
-    if (path.empty() || path.size() >= sizeof addr.sun_path) return false;
+    if (path.empty() || path.size() >= sizeof addr.sun_path)
+        return false;
     std::memset(&addr, 0, sizeof addr);
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
@@ -28,14 +29,16 @@ bool makeAddress(const std::string& path, sockaddr_un& addr) {
 
 bool someoneListens(const sockaddr_un& addr) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     const bool live = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
     ::close(fd);
     return live;
 }
 
 int pollTimeout(Clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
@@ -45,12 +48,17 @@ int readExactly(int fd, std::uint8_t* p, std::size_t n, Clock::time_point deadli
     while (got < n) {
         pollfd pfd{fd, POLLIN, 0};
         int ready = ::poll(&pfd, 1, pollTimeout(deadline));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return -1;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return -1;
         ssize_t r = ::recv(fd, p + got, n - got, 0);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return -1;
-        if (r == 0) return got == 0 ? 0 : -1;
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return -1;
+        if (r == 0)
+            return got == 0 ? 0 : -1;
         got += static_cast<std::size_t>(r);
     }
     return 1;
@@ -58,27 +66,32 @@ int readExactly(int fd, std::uint8_t* p, std::size_t n, Clock::time_point deadli
 
 std::uint64_t getLE(const std::uint8_t* p, int bytes) {
     std::uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | p[i];
     return v;
 }
 
 void setError(std::string* error, const std::string& text) {
-    if (error) *error = text;
+    if (error)
+        *error = text;
 }
 
-}  // namespace
+} // namespace
 
 TraceWindowServer::TraceWindowServer() {
-    if (::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe_[0] = wakePipe_[1] = -1;
+    if (::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0)
+        wakePipe_[0] = wakePipe_[1] = -1;
 }
 
 TraceWindowServer::~TraceWindowServer() {
     Close();
     for (int fd : wakePipe_)
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
 }
 
-TraceWindowServer::ListenResult TraceWindowServer::Listen(const std::string& path, std::string* error) {
+TraceWindowServer::ListenResult TraceWindowServer::Listen(const std::string& path,
+                                                          std::string* error) {
     Close();
     sockaddr_un addr;
     if (!makeAddress(path, addr)) {
@@ -95,7 +108,7 @@ TraceWindowServer::ListenResult TraceWindowServer::Listen(const std::string& pat
             setError(error, "another trace viewer is running at " + path);
             return ListenResult::AnotherViewerLive;
         }
-        ::unlink(path.c_str());  // stale: its viewer has gone
+        ::unlink(path.c_str()); // stale: its viewer has gone
     }
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -117,14 +130,17 @@ TraceWindowServer::ListenResult TraceWindowServer::Listen(const std::string& pat
 }
 
 int TraceWindowServer::Accept(std::chrono::milliseconds timeout) {
-    if (listenFd_ < 0) return -1;
+    if (listenFd_ < 0)
+        return -1;
     const auto deadline = Clock::now() + timeout;
     for (;;) {
         pollfd pfds[2] = {{listenFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
         const int nfds = wakePipe_[0] >= 0 ? 2 : 1;
         int ready = ::poll(pfds, nfds, timeout.count() < 0 ? -1 : pollTimeout(deadline));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return -1;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return -1;
         if (nfds == 2 && (pfds[1].revents & POLLIN)) {
             char drain[16];
             while (::read(wakePipe_[0], drain, sizeof drain) > 0) {
@@ -132,8 +148,10 @@ int TraceWindowServer::Accept(std::chrono::milliseconds timeout) {
             return -1;
         }
         int conn = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (conn >= 0) return conn;
-        if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED) return -1;
+        if (conn >= 0)
+            return conn;
+        if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED)
+            return -1;
     }
 }
 
@@ -143,7 +161,8 @@ TraceWindowServer::ReadResult TraceWindowServer::ReadMessage(int connection, Tra
     const auto deadline = Clock::now() + timeout;
     std::uint8_t header[TraceHeaderSize];
     const int got = readExactly(connection, header, sizeof header, deadline);
-    if (got == 0) return ReadResult::Closed;
+    if (got == 0)
+        return ReadResult::Closed;
     if (got < 0) {
         setError(error, "incomplete header");
         return ReadResult::Malformed;
@@ -169,7 +188,8 @@ void TraceWindowServer::Answer(int connection) {
 }
 
 void TraceWindowServer::CloseConnection(int connection) {
-    if (connection >= 0) ::close(connection);
+    if (connection >= 0)
+        ::close(connection);
 }
 
 void TraceWindowServer::Stop() {
@@ -180,12 +200,13 @@ void TraceWindowServer::Stop() {
 }
 
 void TraceWindowServer::Close() {
-    if (listenFd_ < 0) return;
+    if (listenFd_ < 0)
+        return;
     ::close(listenFd_);
     listenFd_ = -1;
     ::unlink(path_.c_str());
     path_.clear();
 }
 
-}  // namespace platform
+} // namespace platform
 #endif

@@ -16,7 +16,7 @@ struct TraceMessage {
     std::uint64_t wParam = 0;
     std::uint64_t dwData = 0;
     std::uint32_t cbData = 0;
-    std::vector<std::uint8_t> data;  // the cbData bytes
+    std::vector<std::uint8_t> data; // the cbData bytes
 };
 
 class TraceWindowServer {
@@ -45,8 +45,8 @@ public:
     int Accept(std::chrono::milliseconds timeout);
     // Header and record of one message, within the time given.
     // Closed: the sender left before sending a byte (a probe, not an error).
-    static ReadResult ReadMessage(int connection, TraceMessage& out, std::chrono::milliseconds timeout,
-                                  std::string* error = nullptr);
+    static ReadResult ReadMessage(int connection, TraceMessage& out,
+                                  std::chrono::milliseconds timeout, std::string* error = nullptr);
     static void Answer(int connection);
     static void CloseConnection(int connection);
 
@@ -61,5 +61,5 @@ private:
     std::string path_;
 };
 
-}  // namespace platform
+} // namespace platform
 #endif

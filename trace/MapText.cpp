@@ -15,35 +15,44 @@ constexpr const char* PathDelimiters =
 #else
     "\\:/";
 #endif
-}  // namespace
+} // namespace
 
 std::string Copy(const std::string& line, std::size_t start, std::size_t count) {
-    if (start < 1 || start > line.size()) return {};
+    if (start < 1 || start > line.size())
+        return {};
     return line.substr(start - 1, count);
 }
 
 std::int32_t DecimalField(const std::string& line, std::size_t start, std::size_t width) {
     const std::string field = Copy(line, start, width);
     std::size_t i = 0;
-    while (i < field.size() && field[i] == ' ') ++i;
+    while (i < field.size() && field[i] == ' ')
+        ++i;
     bool negative = false;
-    if (i < field.size() && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
-    if (i == field.size()) badField(field, "integer");
+    if (i < field.size() && (field[i] == '+' || field[i] == '-'))
+        negative = field[i++] == '-';
+    if (i == field.size())
+        badField(field, "integer");
     std::int64_t value = 0;
     for (; i < field.size(); ++i) {
         const char c = field[i];
-        if (c < '0' || c > '9') badField(field, "integer");
+        if (c < '0' || c > '9')
+            badField(field, "integer");
         value = value * 10 + (c - '0');
-        if (value > 2147483648LL) badField(field, "integer");
+        if (value > 2147483648LL)
+            badField(field, "integer");
     }
-    if (negative) value = -value;
-    if (value > 2147483647LL) badField(field, "integer");
+    if (negative)
+        value = -value;
+    if (value > 2147483647LL)
+        badField(field, "integer");
     return static_cast<std::int32_t>(value);
 }
 
 std::uint32_t HexField(const std::string& line, std::size_t start) {
     const std::string field = Copy(line, start, 8);
-    if (field.empty()) badField("$" + field, "integer");
+    if (field.empty())
+        badField("$" + field, "integer");
     std::uint32_t value = 0;
     for (char c : field) {
         int digit;
@@ -69,8 +78,9 @@ std::string UnitFileName(const std::string& header) {
     const std::size_t open = header.find('(');
     const std::size_t close = header.find(')');
     const std::size_t from = open == std::string::npos ? 0 : open + 1;
-    if (close == std::string::npos || close < from) return {};
+    if (close == std::string::npos || close < from)
+        return {};
     return FileNamePart(header.substr(from, close - from)).substr(0, 255);
 }
 
-}  // namespace maptext
+} // namespace maptext

@@ -25,4 +25,4 @@ std::string UnitFileName(const std::string& header);
 // The part of a path after its last backslash or colon (and slash on POSIX).
 std::string FileNamePart(const std::string& path);
 
-}  // namespace maptext
+} // namespace maptext

@@ -11,22 +11,29 @@ std::intptr_t AddrDelta = 0;
 
 // Kept by the linker and never folded with another routine: its run-time
 // address against its offset in the map gives AddrDelta.
-extern "C" [[gnu::used, gnu::noinline]] void TextStart() { asm volatile(""); }
+extern "C" [[gnu::used, gnu::noinline]] void TextStart() {
+    asm volatile("");
+}
 
 namespace {
 
 constexpr std::intptr_t DefaultMarkerOffset = 0x200;
 constexpr int FileBufferSize = 8192;
 
-std::intptr_t markerAddress() { return reinterpret_cast<std::intptr_t>(&TextStart); }
+std::intptr_t markerAddress() {
+    return reinterpret_cast<std::intptr_t>(&TextStart);
+}
 
 // A text file read line by line through one fixed buffer. Lines end at LF;
 // a CR before it is dropped.
 class MapFile {
 public:
-    explicit MapFile(const std::string& name) : name_(name) { file_ = std::fopen(name.c_str(), "rb"); }
+    explicit MapFile(const std::string& name) : name_(name) {
+        file_ = std::fopen(name.c_str(), "rb");
+    }
     ~MapFile() {
-        if (file_) std::fclose(file_);
+        if (file_)
+            std::fclose(file_);
     }
     MapFile(const MapFile&) = delete;
     MapFile& operator=(const MapFile&) = delete;
@@ -37,7 +44,8 @@ public:
         line.clear();
         for (;;) {
             if (pos_ == end_ && !fill()) {
-                if (line.empty()) return false;
+                if (line.empty())
+                    return false;
                 break;
             }
             const char* start = buffer_ + pos_;
@@ -51,7 +59,8 @@ public:
             line.append(start, end_ - pos_);
             pos_ = end_;
         }
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         return true;
     }
 
@@ -59,7 +68,8 @@ private:
     bool fill() {
         pos_ = 0;
         end_ = std::fread(buffer_, 1, sizeof buffer_, file_);
-        if (end_ == 0 && std::ferror(file_)) throw EInOutError("Read error in " + name_);
+        if (end_ == 0 && std::ferror(file_))
+            throw EInOutError("Read error in " + name_);
         return end_ > 0;
     }
 
@@ -69,19 +79,24 @@ private:
     std::size_t pos_ = 0, end_ = 0;
 };
 
-bool contains(const std::string& line, const char* text) { return line.find(text) != std::string::npos; }
+bool contains(const std::string& line, const char* text) {
+    return line.find(text) != std::string::npos;
+}
 
 void startUnit(const std::string& header, std::uint16_t& unitIndex) {
     UnitNames->push_back(maptext::UnitFileName(header));
     unitIndex = static_cast<std::uint16_t>(UnitNames->size() - 1);
 }
 
-}  // namespace
+} // namespace
 
-TRangeList::~TRangeList() { FreeAll(); }
+TRangeList::~TRangeList() {
+    FreeAll();
+}
 
 void TRangeList::SetCapacity(int capacity) {
-    if (capacity < Count()) capacity = Count();
+    if (capacity < Count())
+        capacity = Count();
     items_.resize(static_cast<std::size_t>(capacity), nullptr);
 }
 
@@ -104,17 +119,21 @@ void TRangeList::FreeAll() {
 }
 
 void TRangeList::applyCapacityRule() {
-    if (Capacity() - Count() < 10) SetCapacity(Capacity() + 50);
+    if (Capacity() - Count() < 10)
+        SetCapacity(Capacity() + 50);
 }
 
 int TRangeList::findIn(std::intptr_t Key, int lo, int hi) const {
     // Iterative form of the halving step; the result is that of the recursion.
     for (;;) {
-        if (lo == hi) return lo;
-        if (hi - lo == 1) return items_[static_cast<std::size_t>(hi)]->Address <= Key ? hi : lo;
+        if (lo == hi)
+            return lo;
+        if (hi - lo == 1)
+            return items_[static_cast<std::size_t>(hi)]->Address <= Key ? hi : lo;
         const int mid = lo + (hi - lo) / 2;
         const std::intptr_t at = items_[static_cast<std::size_t>(mid)]->Address;
-        if (at == Key) return mid;
+        if (at == Key)
+            return mid;
         if (at < Key)
             lo = mid;
         else
@@ -122,14 +141,17 @@ int TRangeList::findIn(std::intptr_t Key, int lo, int hi) const {
     }
 }
 
-int TRangeList::Find(std::intptr_t Key) const { return findIn(Key, 0, Count() - 1); }
+int TRangeList::Find(std::intptr_t Key) const {
+    return findIn(Key, 0, Count() - 1);
+}
 
 void TRangeList::ReadMapFile(const std::string& FileName) {
     AddrDelta = markerAddress() - DefaultMarkerOffset;
     std::uint16_t unitIndex = 0;
 
     MapFile file(FileName);
-    if (!file.IsOpen()) return;
+    if (!file.IsOpen())
+        return;
 
     std::string line;
     while (file.ReadLine(line) && !contains(line, "Publics by Value")) {
@@ -147,17 +169,20 @@ void TRangeList::ReadMapFile(const std::string& FileName) {
         }
     }
     while (file.ReadLine(line)) {
-        if (contains(line, "Program entry point")) break;
+        if (contains(line, "Program entry point"))
+            break;
         if (contains(line, "Line numbers for ")) {
             startUnit(line, unitIndex);
             continue;
         }
         for (int cell = 0; cell < 4; ++cell) {
-            const std::size_t start = static_cast<std::size_t>(cell) * 20;  // 0-based
-            if (line.size() <= start + 19) break;
+            const std::size_t start = static_cast<std::size_t>(cell) * 20; // 0-based
+            if (line.size() <= start + 19)
+                break;
             auto entry = std::make_unique<TRange>();
             entry->LineNumber = maptext::DecimalField(line, start + 1, 6);
-            entry->Address = static_cast<std::intptr_t>(maptext::HexField(line, start + 13)) + AddrDelta;
+            entry->Address =
+                static_cast<std::intptr_t>(maptext::HexField(line, start + 13)) + AddrDelta;
             entry->UnitIndex = unitIndex;
             Add(entry.release());
         }
@@ -167,7 +192,8 @@ void TRangeList::ReadMapFile(const std::string& FileName) {
 
 void TRangeList::ReadMapFile1(const std::string& FileName) {
     MapFile file(FileName);
-    if (!file.IsOpen()) return;
+    if (!file.IsOpen())
+        return;
 
     std::string line;
     while (file.ReadLine(line) && !contains(line, "Publics by Value")) {

@@ -32,12 +32,12 @@ struct TAddressEntry : TObject {
 // A line entry: the run-time address of the first instruction of a source line.
 struct TRange : TAddressEntry {
     std::int32_t LineNumber = 0;
-    std::uint16_t UnitIndex = 0;  // index into UnitNames
+    std::uint16_t UnitIndex = 0; // index into UnitNames
 };
 
 // A public-symbol entry.
 struct TRange1 : TAddressEntry {
-    std::string SymbolName;  // at most 99 characters
+    std::string SymbolName; // at most 99 characters
 };
 
 // Unit source-file names; entry 0 is the executable's own file name.
@@ -59,7 +59,7 @@ public:
 
     int Count() const { return static_cast<int>(count_); }
     int Capacity() const { return static_cast<int>(items_.size()); }
-    void SetCapacity(int capacity);  // never below Count
+    void SetCapacity(int capacity); // never below Count
     // Takes ownership.
     int Add(TAddressEntry* entry);
     TAddressEntry* Item(int index) const { return items_.at(static_cast<std::size_t>(index)); }
@@ -83,6 +83,6 @@ private:
     void applyCapacityRule();
     int findIn(std::intptr_t Key, int lo, int hi) const;
 
-    std::vector<TAddressEntry*> items_;  // size is the capacity
+    std::vector<TAddressEntry*> items_; // size is the capacity
     std::size_t count_ = 0;
 };

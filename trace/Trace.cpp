@@ -36,7 +36,8 @@ void releaseState() {
 constexpr std::intptr_t CallInstructionLength = 5;
 
 void putLE32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 void putLE16(std::uint8_t* p, std::uint16_t v) {
@@ -48,22 +49,26 @@ void putLE16(std::uint8_t* p, std::uint16_t v) {
 // after them; returns the number of characters placed.
 std::size_t placeText(std::uint8_t* at, const char* text, std::size_t length) {
     std::size_t n = 0;
-    while (n < length && n < TTraceRecord::MaxTextLength && text[n] != '\0') ++n;
+    while (n < length && n < TTraceRecord::MaxTextLength && text[n] != '\0')
+        ++n;
     std::memcpy(at, text, n);
     at[n] = 0;
     return n;
 }
 
-}  // namespace
+} // namespace
 
 std::string MapFileNameFor(const std::string& exeName) {
     const std::string name = maptext::FileNamePart(exeName);
     const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return exeName + ".map";
+    if (dot == std::string::npos)
+        return exeName + ".map";
     return exeName.substr(0, exeName.size() - (name.size() - dot)) + ".map";
 }
 
-void InitTrace() { InitTrace(platform::ExeName()); }
+void InitTrace() {
+    InitTrace(platform::ExeName());
+}
 
 void InitTrace(const std::string& exeName) {
     // A second set-up (tests start the program more than once) replaces the
@@ -98,12 +103,16 @@ void InitTrace(const std::string& exeName) {
     try {
         PublicList->ReadMapFile1(mapName);
     } catch (...) {
-        if (!fault) fault = std::current_exception();
+        if (!fault)
+            fault = std::current_exception();
     }
-    if (fault) std::rethrow_exception(fault);
+    if (fault)
+        std::rethrow_exception(fault);
 }
 
-void InitTraceReportingErrors() { InitTraceReportingErrors(platform::ExeName()); }
+void InitTraceReportingErrors() {
+    InitTraceReportingErrors(platform::ExeName());
+}
 
 void InitTraceReportingErrors(const std::string& exeName) {
     try {
@@ -123,25 +132,30 @@ void InitTraceReportingErrors(const std::string& exeName) {
 
 void SendTrace(const void* ReturnAddress, std::uint8_t Level, const std::string& Msg) {
     platform::TraceWindow viewer = platform::TraceWindow::Find();
-    if (!viewer.IsValid() || !TraceBuffer) return;
+    if (!viewer.IsValid() || !TraceBuffer)
+        return;
 
-    const std::intptr_t caller = reinterpret_cast<std::intptr_t>(ReturnAddress) - CallInstructionLength;
+    const std::intptr_t caller =
+        reinterpret_cast<std::intptr_t>(ReturnAddress) - CallInstructionLength;
     std::uint8_t* const buf = TraceBuffer;
 
     platform::TSystemTime utc;
     platform::GetSystemTime(&utc);
-    const std::uint16_t timeFields[8] = {utc.wYear,   utc.wMonth,  utc.wDayOfWeek, utc.wDay,
-                                         utc.wHour,   utc.wMinute, utc.wSecond,    utc.wMilliseconds};
-    for (int i = 0; i < 8; ++i) putLE16(buf + TTraceRecord::UtcTime + 2 * i, timeFields[i]);
+    const std::uint16_t timeFields[8] = {utc.wYear, utc.wMonth,  utc.wDayOfWeek, utc.wDay,
+                                         utc.wHour, utc.wMinute, utc.wSecond,    utc.wMilliseconds};
+    for (int i = 0; i < 8; ++i)
+        putLE16(buf + TTraceRecord::UtcTime + 2 * i, timeFields[i]);
 
     const TRange* line = LineList->Range(LineList->Find(caller));
     const TRange1* symbol = PublicList->Range1(PublicList->Find(caller));
-    const std::string& unit = line->UnitIndex < UnitNames->size() ? (*UnitNames)[line->UnitIndex] : std::string();
+    const std::string& unit =
+        line->UnitIndex < UnitNames->size() ? (*UnitNames)[line->UnitIndex] : std::string();
     const std::string location = symbol->SymbolName + " " + unit;
 
     const std::size_t a = placeText(buf + TTraceRecord::Location, location.data(), location.size());
     const std::size_t b = placeText(buf + TTraceRecord::Location + a + 1, Msg.data(), Msg.size());
-    const std::uint32_t length = static_cast<std::uint32_t>(TTraceRecord::HeaderSize + a + 1 + b + 1);
+    const std::uint32_t length =
+        static_cast<std::uint32_t>(TTraceRecord::HeaderSize + a + 1 + b + 1);
 
     putLE32(buf + TTraceRecord::RecordLength, length);
     putLE32(buf + TTraceRecord::CodeOffset, static_cast<std::uint32_t>(caller - AddrDelta));

@@ -57,7 +57,8 @@ struct RuntimeDir {
 void BM_TraceWithoutViewer(benchmark::State& state) {
     RuntimeDir dir;
     InitTrace(BENCH_EXE);
-    for (auto _ : state) Trace("Send: 52 F0 22 C9 FE");
+    for (auto _ : state)
+        Trace("Send: 52 F0 22 C9 FE");
     platform::RunExitProcs();
 }
 BENCHMARK(BM_TraceWithoutViewer);
@@ -65,7 +66,8 @@ BENCHMARK(BM_TraceWithoutViewer);
 void BM_TraceWithViewer(benchmark::State& state) {
     RuntimeDir dir;
     platform::TraceWindowServer server;
-    if (server.Listen(platform::TraceSocketPath()) != platform::TraceWindowServer::ListenResult::Ok) {
+    if (server.Listen(platform::TraceSocketPath()) !=
+        platform::TraceWindowServer::ListenResult::Ok) {
         state.SkipWithError("cannot listen");
         return;
     }
@@ -73,7 +75,8 @@ void BM_TraceWithViewer(benchmark::State& state) {
     std::thread viewer([&] {
         for (;;) {
             const int conn = server.Accept(std::chrono::milliseconds(-1));
-            if (conn < 0) return;
+            if (conn < 0)
+                return;
             platform::TraceMessage message;
             if (platform::TraceWindowServer::ReadMessage(conn, message, std::chrono::seconds(5)) ==
                 platform::TraceWindowServer::ReadResult::Ok)
@@ -83,7 +86,8 @@ void BM_TraceWithViewer(benchmark::State& state) {
         }
     });
     InitTrace(BENCH_EXE);
-    for (auto _ : state) Trace("Send: 52 F0 22 C9 FE");
+    for (auto _ : state)
+        Trace("Send: 52 F0 22 C9 FE");
     platform::RunExitProcs();
     server.Stop();
     viewer.join();
@@ -91,6 +95,6 @@ void BM_TraceWithViewer(benchmark::State& state) {
 }
 BENCHMARK(BM_TraceWithViewer);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

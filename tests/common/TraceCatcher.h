@@ -33,7 +33,7 @@ struct CaughtTrace {
     std::uint64_t wParam = 0;
     std::uint64_t dwData = 0;
     std::uint32_t cbData = 0;
-    std::vector<std::uint8_t> bytes;  // the record as sent
+    std::vector<std::uint8_t> bytes; // the record as sent
 
     // Parsed from bytes; valid when wellFormed.
     bool wellFormed = false;

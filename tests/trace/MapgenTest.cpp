@@ -19,9 +19,11 @@ std::vector<std::string> crlfLines(const std::string& path, bool& allCrlf) {
     std::size_t from = 0;
     while (from < all.size()) {
         const std::size_t nl = all.find('\n', from);
-        if (nl == std::string::npos || nl == from || all[nl - 1] != '\r') allCrlf = false;
+        if (nl == std::string::npos || nl == from || all[nl - 1] != '\r')
+            allCrlf = false;
         const std::size_t end = nl == std::string::npos ? all.size() : nl;
-        lines.push_back(all.substr(from, (end > from && all[end - 1] == '\r') ? end - from - 1 : end - from));
+        lines.push_back(
+            all.substr(from, (end > from && all[end - 1] == '\r') ? end - from - 1 : end - from));
         from = end + 1;
     }
     return lines;
@@ -49,7 +51,8 @@ TEST(MapgenOutput, ProbeMapHasFixedColumnsAscendingOffsetsAndEndsWithTheEntryPoi
             EXPECT_NE(l.find(')'), std::string::npos);
             continue;
         }
-        if (l.empty() || l.rfind("Program entry point", 0) == 0 || part == Head) continue;
+        if (l.empty() || l.rfind("Program entry point", 0) == 0 || part == Head)
+            continue;
         if (part == Publics) {
             ASSERT_GE(l.size(), 22u) << l;
             EXPECT_EQ(l.substr(0, 6), " 0001:") << l;
@@ -58,14 +61,16 @@ TEST(MapgenOutput, ProbeMapHasFixedColumnsAscendingOffsetsAndEndsWithTheEntryPoi
             const long long offset = std::stoll(l.substr(6, 8), nullptr, 16);
             EXPECT_GE(offset, lastPublic) << l;
             lastPublic = offset;
-            if (l.substr(21) == "TextStart") ++markers;
+            if (l.substr(21) == "TextStart")
+                ++markers;
         } else {
             ASSERT_EQ(l.size() % 20, 0u) << l;
             ASSERT_LE(l.size(), 80u) << l;
             for (std::size_t c = 0; c < l.size(); c += 20) {
                 EXPECT_EQ(l.substr(c + 6, 6), " 0001:") << l;
                 const long long offset = std::stoll(l.substr(c + 12, 8), nullptr, 16);
-                EXPECT_GT(offset, lastLine) << "one row per address, ascending across sections: " << l;
+                EXPECT_GT(offset, lastLine)
+                    << "one row per address, ascending across sections: " << l;
                 lastLine = offset;
                 ++cells;
             }
@@ -78,8 +83,8 @@ TEST(MapgenOutput, ProbeMapHasFixedColumnsAscendingOffsetsAndEndsWithTheEntryPoi
 
 TEST(MapgenOrdering, LastRowOfTheLineTableOwnsAnAddress) {
     std::vector<mapgen::LineEntry> rows = {
-        {0x30, 7, "b.cpp"}, {0x10, 1, "a.cpp"}, {0x10, 2, "a.cpp"}, {0x20, 0, "a.cpp"}, {0x08, 9, "c.cpp"},
-        {0x10, 3, "h.h"},
+        {0x30, 7, "b.cpp"}, {0x10, 1, "a.cpp"}, {0x10, 2, "a.cpp"},
+        {0x20, 0, "a.cpp"}, {0x08, 9, "c.cpp"}, {0x10, 3, "h.h"},
     };
     mapgen::NormaliseLines(rows);
     ASSERT_EQ(rows.size(), 3u) << "line 0 dropped, three rows at 0x10 become one";
@@ -91,7 +96,8 @@ TEST(MapgenOrdering, LastRowOfTheLineTableOwnsAnAddress) {
 }
 
 TEST(MapgenOrdering, PublicsAscendAndExactDuplicatesGo) {
-    std::vector<mapgen::PublicSymbol> publics = {{0x40, "b"}, {0x10, "z"}, {0x40, "a"}, {0x40, "b"}};
+    std::vector<mapgen::PublicSymbol> publics = {
+        {0x40, "b"}, {0x10, "z"}, {0x40, "a"}, {0x40, "b"}};
     mapgen::SortPublics(publics);
     ASSERT_EQ(publics.size(), 3u);
     EXPECT_EQ(publics[0].name, "z");
@@ -103,19 +109,24 @@ TEST(MapgenOutput, WritesTheLayoutTheReaderExpects) {
     mapgen::LinkMap map;
     map.codeSize = 0x100;
     map.publics = {{0x0, "TextStart"}, {0x20, "Foo(int)"}};
-    map.lines = {{0x20, 5, "/src/dir/Unit1.cpp"}, {0x24, 6, "/src/dir/Unit1.cpp"}, {0x28, 123456, "/src/x.h"}};
+    map.lines = {{0x20, 5, "/src/dir/Unit1.cpp"},
+                 {0x24, 6, "/src/dir/Unit1.cpp"},
+                 {0x28, 123456, "/src/x.h"}};
     map.hasEntryPoint = true;
     map.entryPoint = 0x40;
     std::ostringstream out;
     mapgen::WriteLinkMap(out, map);
     const std::string text = out.str();
-    EXPECT_NE(text.find("\r\n 0001:00000000       TextStart\r\n 0001:00000020       Foo(int)\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\n 0001:00000000       TextStart\r\n 0001:00000020       Foo(int)\r\n"),
+              std::string::npos);
     EXPECT_NE(text.find("Line numbers for Unit1(/src/dir/Unit1.cpp) segment .text\r\n\r\n"
                         "     5 0001:00000020     6 0001:00000024\r\n"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("Line numbers for x(/src/x.h) segment .text\r\n\r\n123456 0001:00000028\r\n"), std::string::npos);
+    EXPECT_NE(
+        text.find("Line numbers for x(/src/x.h) segment .text\r\n\r\n123456 0001:00000028\r\n"),
+        std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 40), "\r\nProgram entry point at 0001:00000040\r\n");
 }
 
-}  // namespace
+} // namespace

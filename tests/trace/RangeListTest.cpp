@@ -37,18 +37,19 @@ TEST(RangeListFind, FindsTheGreatestAddressNotAboveTheKey) {
         {{0, 100}, 99, 0},
         {{0, 100}, 100, 1},
         {{0, 100}, 5000, 1},
-        {{0, 10, 20, 30, 40, 50}, 30, 3},   // exact hit on distinct addresses
+        {{0, 10, 20, 30, 40, 50}, 30, 3}, // exact hit on distinct addresses
         {{0, 10, 20, 30, 40, 50}, 31, 3},
         {{0, 10, 20, 30, 40, 50}, 9, 0},
         {{0, 10, 20, 30, 40, 50}, 49, 4},
         {{0, 10, 20, 30, 40, 50}, 50, 5},
-        {{0, 10, 20, 30, 40, 50}, 1000, 5},  // beyond the last
-        {{0, 10, 20, 30, 40, 50}, -1, 0},    // below the first
-        {{0, 5, 5, 5, 9}, 5, 2},             // the first equal entry a probe meets
+        {{0, 10, 20, 30, 40, 50}, 1000, 5}, // beyond the last
+        {{0, 10, 20, 30, 40, 50}, -1, 0},   // below the first
+        {{0, 5, 5, 5, 9}, 5, 2},            // the first equal entry a probe meets
     };
     for (const Case& c : cases) {
         auto list = listWithAddresses(c.addresses);
-        EXPECT_EQ(list->Find(c.key), c.expected) << "key " << c.key << " in a list of " << list->Count();
+        EXPECT_EQ(list->Find(c.key), c.expected)
+            << "key " << c.key << " in a list of " << list->Count();
     }
 }
 
@@ -70,7 +71,8 @@ TEST(RangeListFreeAll, DestroysEachEntryOnceAndKeepsTheCapacity) {
     int deaths = 0;
     {
         TRangeList list;
-        for (int i = 0; i < 7; ++i) list.Add(new CountedEntry(deaths));
+        for (int i = 0; i < 7; ++i)
+            list.Add(new CountedEntry(deaths));
         const int capacity = list.Capacity();
         list.FreeAll();
         EXPECT_EQ(deaths, 7);
@@ -98,7 +100,8 @@ protected:
     std::string writeMap(const std::vector<std::string>& rows, const char* eol = "\r\n") {
         const std::string name = dir.filePath("prog.map").toStdString();
         std::ofstream out(name, std::ios::binary);
-        for (const auto& r : rows) out << r << eol;
+        for (const auto& r : rows)
+            out << r << eol;
         return name;
     }
 
@@ -149,15 +152,17 @@ TEST_F(MapReaderTest, ReadsEveryLandmarkOfAFullMap) {
     readBoth(writeMap(FullMap));
 
     EXPECT_EQ(AddrDelta, Marker - 0x100);
-    EXPECT_EQ(*UnitNames, (std::vector<std::string>{"prog", "Unit1.pas", "Other.cpp", "Unit1.pas", ""}));
+    EXPECT_EQ(*UnitNames,
+              (std::vector<std::string>{"prog", "Unit1.pas", "Other.cpp", "Unit1.pas", ""}));
 
     struct Expected {
         std::intptr_t offset;
         int line;
         int unit;
     };
-    const Expected expected[] = {{0x110, 28, 1}, {0x118, 29, 1}, {0x120, 30, 1}, {0x128, 31, 1}, {0x130, 32, 1},
-                                 {0x138, 33, 1}, {0x200, 40, 2}, {0x300, 50, 3}, {0x400, 60, 4}};
+    const Expected expected[] = {{0x110, 28, 1}, {0x118, 29, 1}, {0x120, 30, 1},
+                                 {0x128, 31, 1}, {0x130, 32, 1}, {0x138, 33, 1},
+                                 {0x200, 40, 2}, {0x300, 50, 3}, {0x400, 60, 4}};
     ASSERT_EQ(lines.Count(), 1 + static_cast<int>(std::size(expected)));
     EXPECT_EQ(lines.Range(0)->Address, 0) << "the sentinel stays first";
     for (std::size_t i = 0; i < std::size(expected); ++i) {
@@ -167,11 +172,13 @@ TEST_F(MapReaderTest, ReadsEveryLandmarkOfAFullMap) {
         EXPECT_EQ(r->UnitIndex, expected[i].unit) << i;
     }
 
-    ASSERT_EQ(publics.Count(), 4) << "the symbol of segment 0002 and the one before the section are skipped";
+    ASSERT_EQ(publics.Count(), 4)
+        << "the symbol of segment 0002 and the one before the section are skipped";
     EXPECT_EQ(publicName(1), "Alpha");
     EXPECT_EQ(publicName(2), "TextStart");
     EXPECT_EQ(publicName(3), "Beta");
-    EXPECT_EQ(publics.Range1(2)->Address, Marker) << "the marker lines up with its own run-time address";
+    EXPECT_EQ(publics.Range1(2)->Address, Marker)
+        << "the marker lines up with its own run-time address";
     EXPECT_EQ(publics.Range1(3)->Address, 0x30A + AddrDelta) << "hex digits of either case";
 }
 
@@ -182,15 +189,18 @@ TEST_F(MapReaderTest, ReadsLinesEndedByLineFeedAlone) {
 }
 
 TEST_F(MapReaderTest, ReadsACellOnlyWhenTheLineIsLongerThanItsLimit) {
-    const std::string fourCells = "    28 0001:00000110    29 0001:00000118    30 0001:00000120    31 0001:00000128";
+    const std::string fourCells =
+        "    28 0001:00000110    29 0001:00000118    30 0001:00000120    31 0001:00000128";
     struct Case {
         std::size_t length;
         int cells;
     };
-    const Case cases[] = {{0, 0}, {19, 0}, {20, 1}, {39, 1}, {40, 2}, {45, 2}, {59, 2}, {60, 3}, {79, 3}, {80, 4}};
+    const Case cases[] = {{0, 0},  {19, 0}, {20, 1}, {39, 1}, {40, 2},
+                          {45, 2}, {59, 2}, {60, 3}, {79, 3}, {80, 4}};
     for (const Case& c : cases) {
         std::string row = fourCells.substr(0, std::min(c.length, fourCells.size()));
-        if (c.length == 45) row += "     ";  // blanks after cell 2 are not a cell
+        if (c.length == 45)
+            row += "     "; // blanks after cell 2 are not a cell
         TRangeList list;
         list.Add(new TRange);
         list.ReadMapFile(writeMap({"Publics by Value", " 0001:00000100       TextStart",
@@ -200,8 +210,9 @@ TEST_F(MapReaderTest, ReadsACellOnlyWhenTheLineIsLongerThanItsLimit) {
 }
 
 TEST_F(MapReaderTest, ConvertsTheLineNumberFieldWithBlanksAndSign) {
-    lines.ReadMapFile(writeMap({"Publics by Value", " 0001:00000100       TextStart", "Line numbers for U(U.cpp)",
-                                "    28 0001:00000110    +7 0001:00000118    -5 0001:00000120"}));
+    lines.ReadMapFile(
+        writeMap({"Publics by Value", " 0001:00000100       TextStart", "Line numbers for U(U.cpp)",
+                  "    28 0001:00000110    +7 0001:00000118    -5 0001:00000120"}));
     ASSERT_EQ(lines.Count(), 4);
     EXPECT_EQ(lines.Range(1)->LineNumber, 28);
     EXPECT_EQ(lines.Range(2)->LineNumber, 7);
@@ -212,19 +223,31 @@ TEST_F(MapReaderTest, RaisesConversionErrorsAndKeepsWhatWasReadBefore) {
     struct Case {
         const char* what;
         std::vector<std::string> map;
-        bool lineReader;  // which reader meets the fault
+        bool lineReader; // which reader meets the fault
     };
     const std::string head = "Line numbers for U(U.cpp) segment .text";
     const std::string good = "    10 0001:00000110";
     const Case cases[] = {
-        {"trailing blank in a line number", {"Publics by Value", " 0001:00000100       TextStart", head, good, "  28   0001:00000110"}, true},
-        {"empty line number", {"Publics by Value", " 0001:00000100       TextStart", head, good, "       0001:00000110"}, true},
-        {"non-digit in a line number", {"Publics by Value", " 0001:00000100       TextStart", head, good, "   2x8 0001:00000110"}, true},
-        {"sign without digits", {"Publics by Value", " 0001:00000100       TextStart", head, good, "     - 0001:00000110"}, true},
-        {"blank inside a data offset", {"Publics by Value", " 0001:00000100       TextStart", head, good, "    28 0001:0000 110"}, true},
+        {"trailing blank in a line number",
+         {"Publics by Value", " 0001:00000100       TextStart", head, good, "  28   0001:00000110"},
+         true},
+        {"empty line number",
+         {"Publics by Value", " 0001:00000100       TextStart", head, good, "       0001:00000110"},
+         true},
+        {"non-digit in a line number",
+         {"Publics by Value", " 0001:00000100       TextStart", head, good, "   2x8 0001:00000110"},
+         true},
+        {"sign without digits",
+         {"Publics by Value", " 0001:00000100       TextStart", head, good, "     - 0001:00000110"},
+         true},
+        {"blank inside a data offset",
+         {"Publics by Value", " 0001:00000100       TextStart", head, good, "    28 0001:0000 110"},
+         true},
         {"non-hex marker offset", {"Publics by Value", " 0001:0000010G       TextStart"}, true},
         {"short marker line", {"Publics by Value", " 0001:       TextStart"}, true},
-        {"non-hex code symbol offset", {"Publics by Value", " 0001:00000100       TextStart", " 0001:zz000000       Bad", head}, false},
+        {"non-hex code symbol offset",
+         {"Publics by Value", " 0001:00000100       TextStart", " 0001:zz000000       Bad", head},
+         false},
     };
     for (const Case& c : cases) {
         TRangeList list;
@@ -250,15 +273,17 @@ TEST_F(MapReaderTest, MissingMapLeavesSentinelsAndTheDefaultDelta) {
 }
 
 TEST_F(MapReaderTest, MapWithoutPublicsHeaderAddsNothing) {
-    readBoth(writeMap({" 0001:00000100       TextStart", "Line numbers for U(U.cpp)", "    28 0001:00000110"}));
+    readBoth(writeMap(
+        {" 0001:00000100       TextStart", "Line numbers for U(U.cpp)", "    28 0001:00000110"}));
     EXPECT_EQ(AddrDelta, Marker - 0x200);
     EXPECT_EQ(lines.Count(), 1);
     EXPECT_EQ(publics.Count(), 1);
 }
 
 TEST_F(MapReaderTest, MapWithoutMarkerReadsPublicsWithTheDefaultDelta) {
-    readBoth(writeMap({"Publics by Value", " 0001:00000040       Alpha", "Line numbers for U(U.cpp)",
-                       "    28 0001:00000110", "Program entry point at 0001:00000000"}));
+    readBoth(
+        writeMap({"Publics by Value", " 0001:00000040       Alpha", "Line numbers for U(U.cpp)",
+                  "    28 0001:00000110", "Program entry point at 0001:00000000"}));
     EXPECT_EQ(AddrDelta, Marker - 0x200);
     EXPECT_EQ(lines.Count(), 1) << "the search for the marker reached the end of the file";
     EXPECT_EQ(UnitNames->size(), 1u);
@@ -267,14 +292,16 @@ TEST_F(MapReaderTest, MapWithoutMarkerReadsPublicsWithTheDefaultDelta) {
 }
 
 TEST_F(MapReaderTest, MapWithoutEntryPointIsReadToTheEnd) {
-    lines.ReadMapFile(writeMap({"Publics by Value", " 0001:00000100       TextStart", "Line numbers for U(U.cpp)",
-                                "    28 0001:00000110", "", "    29 0001:00000120"}));
+    lines.ReadMapFile(
+        writeMap({"Publics by Value", " 0001:00000100       TextStart", "Line numbers for U(U.cpp)",
+                  "    28 0001:00000110", "", "    29 0001:00000120"}));
     EXPECT_EQ(lines.Count(), 3);
 }
 
 TEST_F(MapReaderTest, CutsSymbolNamesAt99Characters) {
     const std::string longName(150, 'x');
-    publics.ReadMapFile1(writeMap({"Publics by Value", " 0001:00000040       " + longName, " 0001:00000050       ab"}));
+    publics.ReadMapFile1(writeMap(
+        {"Publics by Value", " 0001:00000040       " + longName, " 0001:00000050       ab"}));
     ASSERT_EQ(publics.Count(), 3);
     EXPECT_EQ(publicName(1), std::string(99, 'x'));
     EXPECT_EQ(publicName(2), "ab");
@@ -284,13 +311,14 @@ TEST_F(MapReaderTest, CapacityGrowsBy50WhenFewerThan10AreFree) {
     // After the sentinel the list holds 1 of 4. The first data line fills one
     // more and leaves 2 free, so the rule raises the capacity to 54; blank
     // lines after it see 52 free and change nothing.
-    lines.ReadMapFile(writeMap({"Publics by Value", " 0001:00000100       TextStart", "Line numbers for U(U.cpp)",
-                                "    28 0001:00000110", "", "", ""}));
+    lines.ReadMapFile(writeMap({"Publics by Value", " 0001:00000100       TextStart",
+                                "Line numbers for U(U.cpp)", "    28 0001:00000110", "", "", ""}));
     EXPECT_EQ(lines.Count(), 2);
     EXPECT_EQ(lines.Capacity(), 54);
 
     std::vector<std::string> many = {"Publics by Value"};
-    for (int i = 0; i < 40; ++i) many.push_back(" 0001:00000100       S" + std::to_string(i));
+    for (int i = 0; i < 40; ++i)
+        many.push_back(" 0001:00000100       S" + std::to_string(i));
     publics.ReadMapFile1(writeMap(many));
     EXPECT_EQ(publics.Count(), 41);
     EXPECT_EQ(publics.Capacity(), 54) << "capacity minus count stayed at 10 or more throughout";
@@ -304,7 +332,8 @@ TEST(MapFileName, ReplacesTheExtensionOfTheFileNameOnly) {
         {"C:\\x.y\\Dorvik", "C:\\x.y\\Dorvik.map"},
         {"D:prog.v1.exe", "D:prog.v1.map"},
     };
-    for (const auto& [exe, map] : cases) EXPECT_EQ(MapFileNameFor(exe), map) << exe;
+    for (const auto& [exe, map] : cases)
+        EXPECT_EQ(MapFileNameFor(exe), map) << exe;
 }
 
-}  // namespace
+} // namespace

@@ -18,13 +18,16 @@
 // Probes at namespace scope, so the map lists them under these names. Each
 // returns the line of its Trace call.
 [[gnu::noinline]] int SenderProbeHello(const std::string& msg) {
-    Trace(msg); const int line = __LINE__;
+    const int line = __LINE__ + 1;
+    Trace(msg);
     return line;
 }
 
 [[gnu::noinline]] std::pair<int, int> SenderProbeTwoLines() {
-    Trace("first"); const int first = __LINE__;
-    Trace("second"); const int second = __LINE__;
+    const int first = __LINE__ + 1;
+    Trace("first");
+    const int second = __LINE__ + 1;
+    Trace("second");
     return {first, second};
 }
 
@@ -82,7 +85,8 @@ TEST_F(TraceSenderTest, RecordLayoutFieldByField) {
     const int lineIdx = LineList->Find(static_cast<std::intptr_t>(r.CodeOffset) + AddrDelta);
     EXPECT_EQ(LineList->Range(lineIdx)->LineNumber, line);
     const int pubIdx = PublicList->Find(static_cast<std::intptr_t>(r.CodeOffset) + AddrDelta);
-    EXPECT_EQ(PublicList->Range1(pubIdx)->Address, reinterpret_cast<std::intptr_t>(&SenderProbeHello));
+    EXPECT_EQ(PublicList->Range1(pubIdx)->Address,
+              reinterpret_cast<std::intptr_t>(&SenderProbeHello));
 
     // UTC time between the two readings taken around the call.
     EXPECT_EQ(r.UtcTime.wYear, before.wYear);
@@ -118,13 +122,16 @@ TEST_F(TraceSenderTest, TextsArePlacedUpTo255CharactersOrANul) {
         {withNul, "abc"},
         {"\xE4\xF6\xFC high bytes", "\xE4\xF6\xFC high bytes"},
     };
-    for (const auto& c : cases) SenderProbeHello(c.msg);
+    for (const auto& c : cases)
+        SenderProbeHello(c.msg);
     const auto records = catcher.Records();
     ASSERT_EQ(records.size(), std::size(cases));
     for (std::size_t i = 0; i < records.size(); ++i) {
         EXPECT_TRUE(records[i].wellFormed) << i;
         EXPECT_EQ(records[i].MessageText, cases[i].expected) << i;
-        EXPECT_EQ(records[i].RecordLength, 29 + records[i].Location.size() + 1 + cases[i].expected.size() + 1) << i;
+        EXPECT_EQ(records[i].RecordLength,
+                  29 + records[i].Location.size() + 1 + cases[i].expected.size() + 1)
+            << i;
     }
 }
 
@@ -134,7 +141,8 @@ TEST_F(TraceSenderTest, LongSymbolAndUnitStillFitTheLocationLimit) {
     LineList->Range(0)->UnitIndex = 0;
     // A caller below every entry finds both sentinels.
     TraceCatcher catcher;
-    const std::intptr_t lowest = std::min(LineList->Range(1)->Address, PublicList->Range1(1)->Address);
+    const std::intptr_t lowest =
+        std::min(LineList->Range(1)->Address, PublicList->Range1(1)->Address);
     SendTrace(reinterpret_cast<const void*>(lowest - 1), 1, "m");
     const auto records = catcher.Records();
     ASSERT_EQ(records.size(), 1u);
@@ -145,7 +153,8 @@ TEST_F(TraceSenderTest, LongSymbolAndUnitStillFitTheLocationLimit) {
 TEST_F(TraceSenderTest, WithoutViewerNothingIsSentAndTheBufferIsUntouched) {
     std::memset(TraceBuffer, 0xAB, TraceBufferSize);
     SenderProbeHello("nobody listens");
-    for (int i = 0; i < TraceBufferSize; ++i) ASSERT_EQ(TraceBuffer[i], 0xAB) << i;
+    for (int i = 0; i < TraceBufferSize; ++i)
+        ASSERT_EQ(TraceBuffer[i], 0xAB) << i;
 
     TraceCatcher lateViewer;
     SenderProbeHello("now somebody does");
@@ -193,7 +202,8 @@ TEST(TraceWithoutMap, SendsLineZeroAndTheProgramNameAsLocation) {
     // The default delta counts the marker at offset 0x200.
     const std::intptr_t call = reinterpret_cast<std::intptr_t>(&SenderProbeHello);
     const std::intptr_t defaultDelta = reinterpret_cast<std::intptr_t>(&TextStart) - 0x200;
-    const auto offset = static_cast<std::int32_t>(records[0].CodeOffset);  // 32 bits, may wrap below the marker
+    const auto offset =
+        static_cast<std::int32_t>(records[0].CodeOffset); // 32 bits, may wrap below the marker
     EXPECT_GT(offset, static_cast<std::int32_t>(call - defaultDelta));
     EXPECT_LT(offset, static_cast<std::int32_t>(call - defaultDelta + 0x1000));
 }
@@ -204,7 +214,8 @@ TEST(TraceStartUp, BrokenMapShowsOneMessageAndGoesOnWithWhatWasRead) {
     {
         std::ofstream map(exe + ".map", std::ios::binary);
         map << "Publics by Value\r\n 0001:00000100       TextStart\r\n 0001:00000180       Fine\r\n"
-               "Line numbers for U(U.cpp) segment .text\r\n    10 0001:00000110\r\n    1x 0001:00000120\r\n";
+               "Line numbers for U(U.cpp) segment .text\r\n    10 0001:00000110\r\n    1x "
+               "0001:00000120\r\n";
     }
     platform::DialogRecorder dialogs;
     InitTraceReportingErrors(exe);
@@ -238,12 +249,14 @@ TEST(TraceExitProc, RunsBeforeTheProcedureInstalledEarlierAndRestoresIt) {
     SenderProbeHello("after exit: nothing to send with, and no crash");
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 int earlierRuns = 0;
-void CountingExitProc() { ++earlierRuns; }
+void CountingExitProc() {
+    ++earlierRuns;
+}
 
 TEST(TraceExitProc, ASecondInitTraceKeepsOneExitProcedureInTheChain) {
     platform::SetExitProc(CountingExitProc);
@@ -255,4 +268,4 @@ TEST(TraceExitProc, ASecondInitTraceKeepsOneExitProcedureInTheChain) {
     EXPECT_EQ(TraceBuffer, nullptr);
 }
 
-}  // namespace
+} // namespace

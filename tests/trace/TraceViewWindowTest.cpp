@@ -1,9 +1,9 @@
 // The viewer window: records arriving through the socket become rows, newest
 // at the bottom; the filter, clear and the malformed count.
+#include "tools/traceview/TraceViewWindow.h"
 #include "platform/TraceWindow.h"
 #include "platform/TraceWindowServer.h"
 #include "tests/common/TraceCatcher.h"
-#include "tools/traceview/TraceViewWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ std::vector<std::uint8_t> record(const std::string& location, const std::string&
     bytes += location + '\0' + text + '\0';
     std::vector<std::uint8_t> r(bytes.begin(), bytes.end());
     r[0] = static_cast<std::uint8_t>(r.size());
-    r[8] = 42;  // line
+    r[8] = 42; // line
     r[28] = 1;
     return r;
 }
@@ -39,21 +39,23 @@ void sendFromAnotherThread(const std::vector<std::vector<std::uint8_t>>& records
         }
         done = true;
     });
-    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     sender.join();
 }
 
 TEST(TraceViewWindow, ShowsRecordsFiltersClearsAndCountsMalformedOnes) {
     ScopedTraceRuntimeDir runtimeDir;
     platform::TraceWindowServer server;
-    ASSERT_EQ(server.Listen(platform::TraceSocketPath()), platform::TraceWindowServer::ListenResult::Ok);
+    ASSERT_EQ(server.Listen(platform::TraceSocketPath()),
+              platform::TraceWindowServer::ListenResult::Ok);
     traceview::TraceViewWindow window(server);
     auto* table = window.findChild<QTableView*>();
     auto* filter = window.findChild<QLineEdit*>();
     ASSERT_TRUE(table && filter);
 
     auto broken = record("Sym Unit1.cpp", "x");
-    broken.pop_back();  // no NUL after the text
+    broken.pop_back(); // no NUL after the text
     sendFromAnotherThread({record("FormCreate Unit1.cpp", "Send: 52 F0 10"), broken,
                            record("Button1Click Unit1.cpp", "Rec: 52 F0 50")});
 
@@ -70,8 +72,9 @@ TEST(TraceViewWindow, ShowsRecordsFiltersClearsAndCountsMalformedOnes) {
     EXPECT_EQ(model->rowCount(), 2);
 
     for (auto* button : window.findChildren<QPushButton*>())
-        if (button->text() == "Clear") button->click();
+        if (button->text() == "Clear")
+            button->click();
     EXPECT_EQ(window.RowCount(), 0);
 }
 
-}  // namespace
+} // namespace

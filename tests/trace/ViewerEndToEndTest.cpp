@@ -19,7 +19,8 @@ std::vector<std::string> split(const std::string& s, char sep) {
     for (;;) {
         const std::size_t at = s.find(sep, from);
         out.push_back(s.substr(from, at - from));
-        if (at == std::string::npos) return out;
+        if (at == std::string::npos)
+            return out;
         from = at + 1;
     }
 }
@@ -44,7 +45,8 @@ public:
         process.waitForFinished(10000);
         std::vector<std::string> lines;
         for (const QByteArray& l : process.readAllStandardOutput().split('\n'))
-            if (!l.isEmpty()) lines.push_back(l.toStdString());
+            if (!l.isEmpty())
+                lines.push_back(l.toStdString());
         return lines;
     }
     QProcess process;
@@ -54,7 +56,8 @@ public:
 int runProbe() {
     QProcess probe;
     probe.start(TRACE_PROBE_PATH, {});
-    if (!probe.waitForFinished(30000)) return -1;
+    if (!probe.waitForFinished(30000))
+        return -1;
     return probe.exitStatus() == QProcess::NormalExit ? probe.exitCode() : -1;
 }
 
@@ -125,7 +128,9 @@ TEST(ViewerEndToEnd, MalformedRecordsAreCountedAndTheViewerGoesOn) {
     send(good);
     const auto lines = viewer.StopAndReadLines();
     ASSERT_EQ(lines.size(), 7u);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(lines[i].rfind("malformed record " + std::to_string(i + 1) + ": ", 0), 0u) << lines[i];
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(lines[i].rfind("malformed record " + std::to_string(i + 1) + ": ", 0), 0u)
+            << lines[i];
     EXPECT_NE(lines[5].find("\t00000000\t:0\t1\tL\tT"), std::string::npos) << lines[5];
     EXPECT_EQ(lines[6], "malformed records: 5");
 }
@@ -140,7 +145,7 @@ TEST(ViewerEndToEnd, RefusesASecondViewerAndReplacesAStaleSocket) {
         ASSERT_TRUE(second.waitForFinished(10000));
         EXPECT_EQ(second.exitCode(), 1);
         EXPECT_NE(second.readAllStandardError().indexOf("another trace viewer"), -1);
-        first.process.kill();  // leaves its socket file behind
+        first.process.kill(); // leaves its socket file behind
         first.process.waitForFinished(10000);
     }
     ASSERT_TRUE(std::filesystem::exists(platform::TraceSocketPath()));
@@ -148,4 +153,4 @@ TEST(ViewerEndToEnd, RefusesASecondViewerAndReplacesAStaleSocket) {
     EXPECT_TRUE(next.started) << "the stale socket of a viewer that died is replaced";
 }
 
-}  // namespace
+} // namespace

@@ -12,19 +12,19 @@ namespace mapgen {
 
 struct PublicSymbol {
     std::uint32_t offset;
-    std::string name;  // demangled, at most 99 characters
+    std::string name; // demangled, at most 99 characters
 };
 
 struct LineEntry {
     std::uint32_t offset;
     std::int32_t line;
-    std::string file;  // source path as the line table names it
+    std::string file; // source path as the line table names it
 };
 
 struct LinkMap {
     std::uint32_t codeSize = 0;
-    std::vector<PublicSymbol> publics;  // ascending offsets
-    std::vector<LineEntry> lines;       // ascending offsets, one per address
+    std::vector<PublicSymbol> publics; // ascending offsets
+    std::vector<LineEntry> lines;      // ascending offsets, one per address
     bool hasEntryPoint = false;
     std::uint32_t entryPoint = 0;
 };
@@ -49,4 +49,4 @@ void NormaliseLines(std::vector<LineEntry>& lines);
 // "<executable>.map": the extension replaced, or appended when there is none.
 std::string MapFileNameFor(const std::string& executable);
 
-}  // namespace mapgen
+} // namespace mapgen

@@ -19,15 +19,18 @@ int main(int argc, char** argv) {
         const mapgen::LinkMap map = mapgen::ReadLinkMap(executable);
         {
             std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            if (!out) throw mapgen::Error("cannot create " + temporary);
+            if (!out)
+                throw mapgen::Error("cannot create " + temporary);
             mapgen::WriteLinkMap(out, map);
             out.close();
-            if (!out) throw mapgen::Error("cannot write " + temporary);
+            if (!out)
+                throw mapgen::Error("cannot write " + temporary);
         }
         if (std::rename(temporary.c_str(), mapName.c_str()) != 0)
             throw mapgen::Error("cannot rename " + temporary + " to " + mapName);
         if (map.lines.empty())
-            std::cerr << "mapgen: warning: " << executable << " has no line information (build with -g)\n";
+            std::cerr << "mapgen: warning: " << executable
+                      << " has no line information (build with -g)\n";
     } catch (const std::exception& e) {
         std::remove(temporary.c_str());
         std::cerr << "mapgen: " << e.what() << "\n";

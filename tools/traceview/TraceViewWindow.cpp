@@ -21,14 +21,18 @@ namespace traceview {
 namespace {
 enum Column { ColTime, ColSymbol, ColSource, ColOffset, ColLevel, ColText, ColumnCount };
 
-QString latin1(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+QString latin1(const std::string& s) {
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 QString localTime(const TraceRow& row) {
     const QDateTime utc(QDate(row.UtcTime[0], row.UtcTime[1], row.UtcTime[3]),
-                        QTime(row.UtcTime[4], row.UtcTime[5], row.UtcTime[6], row.UtcTime[7]), Qt::UTC);
-    return utc.isValid() ? utc.toLocalTime().toString("yyyy-MM-dd HH:mm:ss.zzz") : latin1(UtcText(row));
+                        QTime(row.UtcTime[4], row.UtcTime[5], row.UtcTime[6], row.UtcTime[7]),
+                        Qt::UTC);
+    return utc.isValid() ? utc.toLocalTime().toString("yyyy-MM-dd HH:mm:ss.zzz")
+                         : latin1(UtcText(row));
 }
-}  // namespace
+} // namespace
 
 TraceViewWindow::TraceViewWindow(platform::TraceWindowServer& server, QWidget* parent)
     : QMainWindow(parent), server_(server) {
@@ -64,7 +68,8 @@ TraceViewWindow::TraceViewWindow(platform::TraceWindowServer& server, QWidget* p
     statusBar()->addWidget(status_, 1);
     resize(900, 500);
 
-    connect(filterEdit_, &QLineEdit::textChanged, filter_, &QSortFilterProxyModel::setFilterFixedString);
+    connect(filterEdit_, &QLineEdit::textChanged, filter_,
+            &QSortFilterProxyModel::setFilterFixedString);
     connect(clear, &QPushButton::clicked, this, &TraceViewWindow::onClear);
     connect(save, &QPushButton::clicked, this, &TraceViewWindow::onSave);
 
@@ -75,11 +80,13 @@ TraceViewWindow::TraceViewWindow(platform::TraceWindowServer& server, QWidget* p
 
 void TraceViewWindow::onConnection() {
     const int conn = server_.Accept(std::chrono::milliseconds(0));
-    if (conn < 0) return;
+    if (conn < 0)
+        return;
     platform::TraceMessage message;
     std::string why;
     // The sender writes its record at once; a short bound keeps the window alive.
-    const auto result = platform::TraceWindowServer::ReadMessage(conn, message, std::chrono::seconds(1), &why);
+    const auto result =
+        platform::TraceWindowServer::ReadMessage(conn, message, std::chrono::seconds(1), &why);
     if (result == platform::TraceWindowServer::ReadResult::Ok) {
         TraceRow row;
         row.wParam = message.wParam;
@@ -99,7 +106,8 @@ void TraceViewWindow::AddRow(const TraceRow& row) {
     items << new QStandardItem(localTime(row)) << new QStandardItem(latin1(row.Symbol))
           << new QStandardItem(latin1(row.UnitFile) + ":" + QString::number(row.LineNumber))
           << new QStandardItem(QString("%1").arg(row.CodeOffset, 8, 16, QChar('0')).toUpper())
-          << new QStandardItem(QString::number(row.Level)) << new QStandardItem(latin1(row.MessageText));
+          << new QStandardItem(QString::number(row.Level))
+          << new QStandardItem(latin1(row.MessageText));
     model_->appendRow(items);
     table_->scrollToBottom();
     updateStatus();
@@ -111,7 +119,9 @@ void TraceViewWindow::AddMalformed(const std::string& why) {
     updateStatus();
 }
 
-int TraceViewWindow::RowCount() const { return model_->rowCount(); }
+int TraceViewWindow::RowCount() const {
+    return model_->rowCount();
+}
 
 void TraceViewWindow::onClear() {
     model_->removeRows(0, model_->rowCount());
@@ -119,26 +129,33 @@ void TraceViewWindow::onClear() {
 }
 
 void TraceViewWindow::onSave() {
-    const QString name = QFileDialog::getSaveFileName(this, "Save trace", "trace.txt", "Text files (*.txt)");
-    if (name.isEmpty()) return;
+    const QString name =
+        QFileDialog::getSaveFileName(this, "Save trace", "trace.txt", "Text files (*.txt)");
+    if (name.isEmpty())
+        return;
     QSaveFile file(name);
     if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         for (int r = 0; r < model_->rowCount(); ++r) {
             QStringList cells;
-            for (int c = 0; c < ColumnCount; ++c) cells << model_->item(r, c)->text();
+            for (int c = 0; c < ColumnCount; ++c)
+                cells << model_->item(r, c)->text();
             file.write(cells.join('\t').toUtf8() + '\n');
         }
-        if (file.commit()) return;
+        if (file.commit())
+            return;
     }
-    QMessageBox::warning(this, windowTitle(), "Could not save the trace to " + name + ": " + file.errorString());
+    QMessageBox::warning(this, windowTitle(),
+                         "Could not save the trace to " + name + ": " + file.errorString());
 }
 
 void TraceViewWindow::updateStatus() {
     QString text = QString("%1 records").arg(model_->rowCount());
     if (malformed_)
-        text += QString(", %1 malformed (last: %2)").arg(malformed_).arg(QString::fromStdString(lastMalformed_));
+        text += QString(", %1 malformed (last: %2)")
+                    .arg(malformed_)
+                    .arg(QString::fromStdString(lastMalformed_));
     text += "  -  listening at " + QString::fromLocal8Bit(server_.Path().c_str());
     status_->setText(text);
 }
 
-}  // namespace traceview
+} // namespace traceview

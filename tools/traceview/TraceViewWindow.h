@@ -45,4 +45,4 @@ private:
     std::string lastMalformed_;
 };
 
-}  // namespace traceview
+} // namespace traceview

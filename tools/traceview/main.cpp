@@ -18,7 +18,8 @@ namespace {
 platform::TraceWindowServer* stopOnSignal = nullptr;
 
 void onSignal(int) {
-    if (stopOnSignal) stopOnSignal->Stop();
+    if (stopOnSignal)
+        stopOnSignal->Stop();
 }
 
 int printRecords(platform::TraceWindowServer& server) {
@@ -30,10 +31,12 @@ int printRecords(platform::TraceWindowServer& server) {
     long malformed = 0;
     for (;;) {
         const int conn = server.Accept(std::chrono::milliseconds(-1));
-        if (conn < 0) break;  // stopped
+        if (conn < 0)
+            break; // stopped
         platform::TraceMessage message;
         std::string why;
-        const auto result = platform::TraceWindowServer::ReadMessage(conn, message, std::chrono::seconds(5), &why);
+        const auto result =
+            platform::TraceWindowServer::ReadMessage(conn, message, std::chrono::seconds(5), &why);
         if (result != platform::TraceWindowServer::ReadResult::Closed) {
             traceview::TraceRow row;
             row.wParam = message.wParam;
@@ -52,7 +55,7 @@ int printRecords(platform::TraceWindowServer& server) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     bool print = false;

@@ -16,12 +16,15 @@ struct Widget {
 };
 
 [[gnu::noinline]] void Widget::Method(int n) {
-    if (n > 0) Trace(AT("probe::Widget::Method(int)"));
+    if (n > 0)
+        Trace(AT("probe::Widget::Method(int)"));
     Trace(AT("probe::Widget::Method(int)"));
 }
-}  // namespace probe
+} // namespace probe
 
-[[gnu::noinline]] static void FileLocal() { Trace(AT("FileLocal()")); }
+[[gnu::noinline]] static void FileLocal() {
+    Trace(AT("FileLocal()"));
+}
 
 [[gnu::noinline]] void TailPosition(bool twice) {
     if (twice) {
@@ -32,11 +35,11 @@ struct Widget {
 }
 
 [[gnu::noinline]] void InLoop(int count) {
-    for (int i = 0; i < count; ++i) Trace(AT("InLoop(int)"));
+    for (int i = 0; i < count; ++i)
+        Trace(AT("InLoop(int)"));
 }
 
-template <typename T>
-[[gnu::noinline]] void Templated(T) {
+template <typename T> [[gnu::noinline]] void Templated(T) {
     Trace(AT("void Templated<int>(int)"));
 }
 
