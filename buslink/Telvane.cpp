@@ -344,11 +344,21 @@ void T_Telvane::PollTick() {
                     if (SameMessage(r->Msg, FReceived))
                         r->Echoed = true;
         } else if (TModuleNode* m = FindModule(FReceived.SA)) {
-            if (TRequestNode* first = m->Requests.Next) {
+            // The oldest request not yet done takes the reply. A request that
+            // nobody waits on (a keep-alive) is done once answered: left in the
+            // queue it would take the reply meant for the request behind it,
+            // and a write the module carried out would be reported as
+            // unanswered.
+            TRequestNode* first = m->Requests.Next;
+            while (first && first->Done)
+                first = first->Next;
+            if (first) {
                 first->Msg = FReceived;
                 first->Msg.SA = 0;
                 first->Outcome = lrOk;
                 first->Completed = true;
+                if (!first->Waiting)
+                    first->Done = true;
             }
         }
     }

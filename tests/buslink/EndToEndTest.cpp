@@ -109,9 +109,8 @@ TEST_F(EndToEnd, KeepAliveGoesOutWhileIdleInDiagnosticMode) {
     EXPECT_TRUE(sim.Frames("RX").contains("44 52 F0 3F C5"))
         << sim.LogLines().join('\n').toStdString();
     EXPECT_TRUE(sim.Frames("TX").contains("44 F0 52 7F 05"));
-    // Still in diagnostic mode thanks to it: a read is answered (once the
-    // answered keep-alive has left the queue, or it would take the reply).
-    RunFor(1000);
+    // Still in diagnostic mode thanks to it: a read right after the
+    // keep-alive's answer is answered too.
     TBusMessage read = Request({0x22, 0xC9, 0xFE});
     link.Transact(read, res);
     EXPECT_EQ(res, lrOk);

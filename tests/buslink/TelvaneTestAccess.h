@@ -35,6 +35,11 @@ struct TelvaneTestAccess {
     static TRequestNode* Queue(T_Telvane& link, std::uint8_t address, const TBusMessage& msg) {
         return link.QueueRequest(link.FindModule(address), msg, false);
     }
+    // Queues a request as a blocking operation does, without waiting on it.
+    static TRequestNode* QueueWaited(T_Telvane& link, std::uint8_t address,
+                                     const TBusMessage& msg) {
+        return link.QueueRequest(link.FindModule(address), msg, true);
+    }
     static int QueueLength(const T_Telvane& link, std::uint8_t address) {
         int n = 0;
         for (TRequestNode* r = link.FindModule(address)->Requests.Next; r; r = r->Next)

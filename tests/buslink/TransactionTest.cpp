@@ -130,8 +130,8 @@ TEST_F(LinkTest, KeepAliveFollowsMoreThan4Point32SecondsWithoutTransmission) {
     EXPECT_GT(queuedAfter, 4.32);
     EXPECT_LE(queuedAfter, 4.42 + 1e-6);
 
-    // Answered, it stays queued until its time-out and then goes.
-    Cycles(12);
+    // Answered, it is done: the next cleanup frees it.
+    Cycles(2);
     EXPECT_EQ(TelvaneTestAccess::QueueLength(*link, 0x52), 0);
     EXPECT_EQ(bus.Writes().size(), 1u);
 }
@@ -150,10 +150,11 @@ TEST_F(LinkTest, OneFrameLeavesPerCycleEarliestModuleFirst) {
 
 TEST_F(LinkTest, EchoMarksEveryEqualRequestAndReplyGoesToTheOldest) {
     link->RegisterModule(0x52);
-    TelvaneTestAccess::SendTesterPresent(*link, 0x52);
-    TelvaneTestAccess::SendTesterPresent(*link, 0x52);
-    TRequestNode* first = TelvaneTestAccess::FindModule(*link, 0x52)->Requests.Next;
-    TRequestNode* second = first->Next;
+    TBusMessage keepAlive = Request(0x52, {0x3F});
+    keepAlive.SA = 0xF0; // stamped, as the blocking operations stamp it
+    // Requests that a caller waits on: the waiter, not the cycle, marks them done.
+    TRequestNode* first = TelvaneTestAccess::QueueWaited(*link, 0x52, keepAlive);
+    TRequestNode* second = TelvaneTestAccess::QueueWaited(*link, 0x52, keepAlive);
     Cycle(); // sends the first
     Cycle(); // its echo marks both
     EXPECT_TRUE(first->Echoed);
@@ -163,12 +164,30 @@ TEST_F(LinkTest, EchoMarksEveryEqualRequestAndReplyGoesToTheOldest) {
     bus.Feed(FrameOf(0xF0, 0x52, {0x7F, 0x01}));
     bus.Feed(FrameOf(0xF0, 0x52, {0x7F, 0x02}));
     Cycle();
-    // Both replies land on the oldest request; the later one keeps waiting.
+    // Both replies land on the oldest request, answered but not yet done;
+    // the later one keeps waiting.
     EXPECT_EQ(first->Outcome, lrOk);
     EXPECT_EQ(DataOf(first->Msg), (Bytes{0x7F, 0x02}));
     EXPECT_EQ(first->Msg.SA, 0);
     EXPECT_FALSE(second->Completed);
     EXPECT_EQ(second->Msg.SA, 0xF0);
+    first->Done = second->Done = true; // as their waiters would
+}
+
+TEST_F(LinkTest, ReplyAfterAnAnsweredKeepAliveReachesTheWaitingRequest) {
+    link->RegisterModule(0x52);
+    TelvaneTestAccess::SendTesterPresent(*link, 0x52);
+    Cycle(); // keep-alive out
+    bus.Feed(FrameOf(0xF0, 0x52, {0x7F}));
+    Cycle(); // echo and answer
+    // The module answers the next request only; the keep-alive answered
+    // above must not take that answer.
+    GemAnswersPositively();
+    TBusMessage msg = Request(0x52, {0xB1, 0x01, 0x55, 1, 2, 3, 4});
+    int res = 99;
+    link->Transact(msg, res);
+    EXPECT_EQ(res, lrOk);
+    EXPECT_EQ(DataOf(msg), (Bytes{0xF1, 0x01, 0x55, 1, 2, 3, 4}));
 }
 
 TEST_F(LinkTest, UnregisteredModuleLeavesOnlyFromTheEndOfTheList) {
