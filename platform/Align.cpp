@@ -11,6 +11,7 @@ namespace platform {
 namespace {
 
 const char* const AlignProperty = "dorvikAlign";
+const char* const WatchedProperty = "dorvikAlignWatched";
 
 // Re-aligns the children of the widget it watches when that widget changes size.
 class AlignWatcher : public QObject {
@@ -24,8 +25,8 @@ public:
 };
 
 void watch(QWidget* parent) {
-    if (parent->findChild<AlignWatcher*>(QString(), Qt::FindDirectChildrenOnly))
-        return;
+    if (parent->property(WatchedProperty).toBool()) return;
+    parent->setProperty(WatchedProperty, true);
     parent->installEventFilter(new AlignWatcher(parent));
 }
 
