@@ -47,7 +47,7 @@ void SetFlagNamesExeName(const std::string& ExeName) {
 }
 
 bool ReadFlagNamesFile(const std::string& Path, std::string& Bytes) {
-    QFile file(platform::FromAnsi(Path));
+    QFile file(platform::FromFileName(Path));
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray data = file.readAll();
@@ -58,7 +58,7 @@ bool ReadFlagNamesFile(const std::string& Path, std::string& Bytes) {
 }
 
 bool WriteFlagNamesFile(const std::string& Path, const std::string& Bytes) {
-    QSaveFile file(platform::FromAnsi(Path));
+    QSaveFile file(platform::FromFileName(Path));
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const qint64 size = static_cast<qint64>(Bytes.size());

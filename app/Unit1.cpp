@@ -152,6 +152,8 @@ void TForm1::Button1Click(QObject*) {
     Form1->CheckListBox1->SetItems(lines);
 }
 
+// Each handler spells out its own exchange (trace, transact, trace) rather than
+// sharing a helper: a trace record names the routine and line that called Trace.
 void ReadConfig() {
     TBusMessage request;
     request.TA = GemAddress;

@@ -41,19 +41,28 @@ bool EqualsNoCase(const std::string& a, const char* b) {
     return i == a.size() && b[i] == '\0';
 }
 
-} // namespace
-
-std::string TCheckListStrings::ExtractField(const std::string& S, int N,
-                                            const std::string& Default) {
+// Walks S up to the start of field N (fields counted from 1, separated by
+// "|"). Field ends as the number of the field reached: below N when S has
+// fewer fields, and the result is then the start of its last field.
+size_t SeekField(const std::string& S, int N, int& Field) {
     size_t start = 0;
-    int field = 1;
-    while (field < N) {
+    Field = 1;
+    while (Field < N) {
         const size_t bar = S.find('|', start);
         if (bar == std::string::npos)
             break;
         start = bar + 1;
-        ++field;
+        ++Field;
     }
+    return start;
+}
+
+} // namespace
+
+std::string TCheckListStrings::ExtractField(const std::string& S, int N,
+                                            const std::string& Default) {
+    int field = 1;
+    const size_t start = SeekField(S, N, field);
     if (field != N)
         return Default;
     const size_t bar = S.find('|', start);
@@ -62,15 +71,8 @@ std::string TCheckListStrings::ExtractField(const std::string& S, int N,
 }
 
 std::string TCheckListStrings::ReplaceField(const std::string& S, const std::string& Value, int N) {
-    size_t start = 0;
     int field = 1;
-    while (field < N) {
-        const size_t bar = S.find('|', start);
-        if (bar == std::string::npos)
-            break;
-        start = bar + 1;
-        ++field;
-    }
+    const size_t start = SeekField(S, N, field);
     if (field < N)
         return S + std::string(static_cast<size_t>(N - field), '|') + Value;
     std::string result = S.substr(0, start) + Value;

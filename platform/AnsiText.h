@@ -2,6 +2,7 @@
 // Texts of the system are 8-bit strings in the system's code page. On our
 // platforms that code page is ISO 8859-1 (Latin-1): every byte is one
 // character, so nothing is lost on the way to Qt and back.
+#include <QFile>
 #include <QString>
 #include <string>
 
@@ -18,5 +19,13 @@ inline std::string ToAnsi(const QString& s) {
     for (QChar c : s) out.push_back(c.unicode() < 256 ? static_cast<char>(c.unicode()) : '?');
     return out;
 }
+
+// File names travel as the file system's own bytes (UTF-8 on Linux), not as
+// code-page text, so a program in any directory finds its files.
+inline QString FromFileName(const std::string& s) {
+    return QFile::decodeName(QByteArray(s.data(), static_cast<qsizetype>(s.size())));
+}
+
+inline std::string ToFileName(const QString& s) { return QFile::encodeName(s).toStdString(); }
 
 } // namespace platform

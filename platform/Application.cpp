@@ -15,7 +15,7 @@ QPointer<QWidget>& mainForm() {
 }
 } // namespace
 
-std::string ExeName() { return ToAnsi(QCoreApplication::applicationFilePath()); }
+std::string ExeName() { return ToFileName(QCoreApplication::applicationFilePath()); }
 
 void SetMainForm(QWidget* form) { mainForm() = form; }
 

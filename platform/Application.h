@@ -8,7 +8,7 @@ class QWidget;
 
 namespace platform {
 
-// Full path of the running executable (8-bit text).
+// Full path of the running executable, in the file system's own bytes.
 std::string ExeName();
 
 // The main form, once the program has registered it (during its own creation

@@ -15,7 +15,7 @@ constexpr int WriteTimeoutMs = 1000;
 
 class SerialComPort final : public ComPort {
 public:
-    explicit SerialComPort(const std::string& path) { port_.setPortName(FromAnsi(path)); }
+    explicit SerialComPort(const std::string& path) { port_.setPortName(FromFileName(path)); }
     ~SerialComPort() override { port_.close(); }
 
     bool Open() { return port_.open(QIODevice::ReadWrite); }

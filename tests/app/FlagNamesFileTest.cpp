@@ -1,4 +1,5 @@
 #include "app/FlagNamesFile.h"
+#include "platform/AnsiText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -52,6 +53,19 @@ TEST(FlagNamesFile, WritesWholeAndReadsBack) {
     ASSERT_TRUE(ReadFlagNamesFile(path, bytes));
     EXPECT_EQ(bytes, std::string("x\0y", 3));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"gem.dat"}); // no leftovers
+}
+
+TEST(FlagNamesFile, WorksInADirectoryWhoseNameIsNotLatin1) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QString::fromUtf8("Stra\u00dfe \u540d\u524d"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::string exe = platform::ToFileName(folder + "/dorvik");
+    const std::string path = FlagNamesPath(exe);
+    ASSERT_TRUE(WriteFlagNamesFile(path, "radio is present\r\n"));
+    EXPECT_EQ(contents(folder + "/gem.dat"), "radio is present\r\n");
+    std::string bytes;
+    ASSERT_TRUE(ReadFlagNamesFile(path, bytes));
+    EXPECT_EQ(bytes, "radio is present\r\n");
 }
 
 TEST(FlagNamesFile, AFailedWriteLeavesTheOldFileAsItWas) {
