@@ -45,7 +45,11 @@ public:
             if (!port_.waitForBytesWritten(WriteTimeoutMs))
                 break;
         }
+        // What did not go out within the time-out is dropped: left queued it
+        // would reach the bus later, out of turn, after the write was reported short.
         const qint64 unsent = port_.bytesToWrite();
+        if (unsent > 0)
+            port_.clear(QSerialPort::Output);
         port_.clearError();
         return static_cast<int>(std::max<qint64>(0, queued - unsent));
     }

@@ -2,7 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <cstdlib>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+#endif
 
 #ifndef _WIN32
 TEST(ComPort, PortNamesMapToTheNamedDeviceElseTheSerialDevice) {
@@ -22,5 +31,38 @@ TEST(ComPort, MissingDeviceDoesNotOpen) {
     setenv("DORVIK_COM9", "/nonexistent/serial", 1);
     EXPECT_EQ(platform::OpenComPort("COM9"), nullptr);
     unsetenv("DORVIK_COM9");
+}
+// A pseudo-terminal whose other end nobody reads: a long write cannot finish.
+TEST(ComPort, WriteCutShortLeavesNothingToGoOutLater) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    auto port = platform::OpenComPort(ptsname(master));
+    ASSERT_NE(port, nullptr);
+    port->ApplyLineSettings(10400);
+    const std::vector<std::uint8_t> flood(1 << 20, 0x55);
+    EXPECT_LT(port->Write(flood.data(), static_cast<int>(flood.size())),
+              static_cast<int>(flood.size()));
+
+    auto drain = [master] {
+        std::vector<std::uint8_t> got;
+        std::uint8_t chunk[4096];
+        pollfd p{master, POLLIN, 0};
+        while (poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+            const ssize_t n = read(master, chunk, sizeof chunk);
+            if (n <= 0)
+                break;
+            got.insert(got.end(), chunk, chunk + n);
+        }
+        return got;
+    };
+    drain();
+    const std::vector<std::uint8_t> frame = {0x44, 0x52, 0xF0, 0x10, 0x96};
+    EXPECT_EQ(port->Write(frame.data(), 5), 5);
+    QCoreApplication::processEvents(); // where a port writes what it still holds
+    EXPECT_EQ(drain(), frame); // the frame alone, no rest of the flood
+    port.reset();
+    close(master);
 }
 #endif
