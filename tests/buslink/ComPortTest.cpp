@@ -61,7 +61,7 @@ TEST(ComPort, WriteCutShortLeavesNothingToGoOutLater) {
     const std::vector<std::uint8_t> frame = {0x44, 0x52, 0xF0, 0x10, 0x96};
     EXPECT_EQ(port->Write(frame.data(), 5), 5);
     QCoreApplication::processEvents(); // where a port writes what it still holds
-    EXPECT_EQ(drain(), frame); // the frame alone, no rest of the flood
+    EXPECT_EQ(drain(), frame);         // the frame alone, no rest of the flood
     port.reset();
     close(master);
 }
