@@ -9,6 +9,7 @@
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -75,6 +76,35 @@ TEST(TraceViewWindow, ShowsRecordsFiltersClearsAndCountsMalformedOnes) {
         if (button->text() == "Clear")
             button->click();
     EXPECT_EQ(window.RowCount(), 0);
+}
+
+TEST(TraceViewWindow, EachRecordShowsOnOneLineWithTimeSourceLineAndOffsetUncut) {
+    ScopedTraceRuntimeDir runtimeDir;
+    platform::TraceWindowServer server;
+    ASSERT_EQ(server.Listen(platform::TraceSocketPath()),
+              platform::TraceWindowServer::ListenResult::Ok);
+    traceview::TraceViewWindow window(server);
+    auto* table = window.findChild<QTableView*>();
+    ASSERT_TRUE(table);
+    traceview::TraceRow row;
+    const std::uint16_t time[8] = {2026, 12, 2, 15, 23, 56, 3, 803};
+    std::copy(std::begin(time), std::end(time), row.UtcTime);
+    row.Symbol = "TForm1::CheckListBox1DblClick(QObject*)";
+    row.UnitFile = "TraceWindowServer.cpp";
+    row.LineNumber = 12345;
+    row.CodeOffset = 0xABCDEF01;
+    row.Level = 1;
+    row.MessageText = "Send: 52 F0 B1 01 55 00 00 00 00";
+    window.AddRow(row);
+
+    EXPECT_FALSE(table->wordWrap()) << "a record is one line, never wrapped onto two";
+    const QFontMetrics metrics = table->fontMetrics();
+    QAbstractItemModel* model = table->model();
+    for (int column : {0, 1, 2, 3, 4}) {
+        const QString text = model->index(0, column).data().toString();
+        EXPECT_GE(table->columnWidth(column), metrics.horizontalAdvance(text) + 8)
+            << "column " << column << " cuts \"" << text.toStdString() << "\"";
+    }
 }
 
 } // namespace

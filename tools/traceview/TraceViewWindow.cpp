@@ -1,7 +1,11 @@
 #include "tools/traceview/TraceViewWindow.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QDateTime>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -61,12 +65,28 @@ TraceViewWindow::TraceViewWindow(platform::TraceWindowServer& server, QWidget* p
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->verticalHeader()->hide();
+    // One line per record: cells elide instead of wrapping, rows keep one height.
+    table_->setWordWrap(false);
+    table_->setTextElideMode(Qt::ElideMiddle);
+    const QFontMetrics metrics = table_->fontMetrics();
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
+    // Columns wide enough for their usual contents, so the line number and
+    // the milliseconds are not cut off; the text takes the rest.
+    const auto widthOf = [&](const char* sample) {
+        return metrics.horizontalAdvance(QString::fromLatin1(sample)) + 16;
+    };
+    table_->setColumnWidth(ColTime, widthOf("0000-00-00 00:00:00.000"));
+    table_->setColumnWidth(ColSymbol, widthOf("TForm1::CheckListBox1DblClick(QObject*)"));
+    table_->setColumnWidth(ColSource, widthOf("Unit1.cpp:00000"));
+    table_->setColumnWidth(ColOffset, widthOf("00000000"));
+    table_->setColumnWidth(ColLevel, widthOf("Level"));
     table_->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(table_);
     setCentralWidget(central);
     status_ = new QLabel(this);
     statusBar()->addWidget(status_, 1);
-    resize(900, 500);
+    resize(1100, 500);
 
     connect(filterEdit_, &QLineEdit::textChanged, filter_,
             &QSortFilterProxyModel::setFilterFixedString);
@@ -108,6 +128,16 @@ void TraceViewWindow::AddRow(const TraceRow& row) {
           << new QStandardItem(QString("%1").arg(row.CodeOffset, 8, 16, QChar('0')).toUpper())
           << new QStandardItem(QString::number(row.Level))
           << new QStandardItem(latin1(row.MessageText));
+    items[ColSymbol]->setToolTip(items[ColSymbol]->text()); // the whole of an elided cell
+    items[ColText]->setToolTip(items[ColText]->text());
+    // The symbol and source columns grow to what arrives, up to a limit, so a
+    // long unit name does not hide the line number.
+    const QFontMetrics metrics = table_->fontMetrics();
+    for (const auto& [column, limit] : {std::pair{ColSymbol, 420}, std::pair{ColSource, 320}}) {
+        const int wanted = std::min(limit, metrics.horizontalAdvance(items[column]->text()) + 16);
+        if (wanted > table_->columnWidth(column))
+            table_->setColumnWidth(column, wanted);
+    }
     model_->appendRow(items);
     table_->scrollToBottom();
     updateStatus();
