@@ -1,6 +1,7 @@
 // The map the build wrote beside the probe program, and mapgen's ordering
 // rules on small tables.
 #include "tools/mapgen/LinkMap.h"
+#include "trace/MapText.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,27 @@ TEST(MapgenOutput, WritesTheLayoutTheReaderExpects) {
         text.find("Line numbers for x(/src/x.h) segment .text\r\n\r\n123456 0001:00000028\r\n"),
         std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 40), "\r\nProgram entry point at 0001:00000040\r\n");
+}
+
+TEST(MapgenOutput, SectionHeadersGiveTheReaderTheFileNameWhateverParenthesesThePathHolds) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/src/dir/Unit1.cpp", "Unit1.cpp"},
+        {"/home/u/Project (copy)/Unit1.cpp", "Unit1.cpp"},
+        {"/home/u/(old) src/Unit2.cpp", "Unit2.cpp"},
+        {"/src/draft(2/Unit3.cpp", "Unit3.cpp"},
+        {"/src/a(b.cpp", "a(b.cpp"},
+    };
+    for (const auto& [path, expected] : cases) {
+        mapgen::LinkMap map;
+        map.lines = {{0x10, 5, path}};
+        std::ostringstream out;
+        mapgen::WriteLinkMap(out, map);
+        const std::string text = out.str();
+        const std::size_t at = text.find("Line numbers for ");
+        ASSERT_NE(at, std::string::npos) << path;
+        const std::string header = text.substr(at, text.find("\r\n", at) - at);
+        EXPECT_EQ(maptext::UnitFileName(header), expected) << header;
+    }
 }
 
 } // namespace

@@ -70,6 +70,17 @@ std::string unitName(const std::string& path) {
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
+// The reader takes the text between a header's first "(" and its first ")"
+// and keeps what follows the last path delimiter. A parenthesis in the unit
+// name, or a ")" in a directory ("Project (2)"), would move that text, so the
+// unit name goes without parentheses and such a path is cut to its file name.
+std::string sectionHeader(const std::string& file) {
+    std::string unit = unitName(file);
+    std::erase_if(unit, [](char c) { return c == '(' || c == ')'; });
+    const std::string shown = file.find(')') == std::string::npos ? file : baseName(file);
+    return "Line numbers for " + unit + "(" + shown + ") segment .text";
+}
+
 } // namespace
 
 std::string MapFileNameFor(const std::string& executable) {
@@ -234,8 +245,7 @@ void WriteLinkMap(std::ostream& out, const LinkMap& map) {
         if (!inSection || e.file != currentFile) {
             if (cells)
                 out << eol;
-            out << eol << "Line numbers for " << unitName(e.file) << "(" << e.file
-                << ") segment .text" << eol << eol;
+            out << eol << sectionHeader(e.file) << eol << eol;
             currentFile = e.file;
             inSection = true;
             cells = 0;
