@@ -22,7 +22,12 @@ void TMemo::SetLines(const TStringList& source) {
     QStringList parts;
     for (int i = 0; i < source.Count(); ++i)
         parts << FromAnsi(source.Strings(i));
-    setPlainText(parts.join(QChar('\n')));
+    QString text = parts.join(QChar('\n'));
+    // GetLines takes a line end after the last line as the end of the text, so
+    // an empty last line is shown with a line end of its own.
+    if (!parts.isEmpty() && parts.last().isEmpty())
+        text += QChar('\n');
+    setPlainText(text);
 }
 
 } // namespace platform

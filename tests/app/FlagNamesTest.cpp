@@ -89,6 +89,24 @@ TEST_F(FlagNames, ThirtyLinesConfirmedInTheEditorGiveTwentyFour) {
     EXPECT_TRUE(Form1->CheckListBox1->ItemEnabled(23));
 }
 
+TEST_F(FlagNames, OkWithoutAnEditKeepsEveryRowEmptyOnesIncluded) {
+    // The memo shows n names as n lines; an empty last name must not vanish
+    // as if it were only the end of the text.
+    const std::vector<std::vector<std::string>> cases = {
+        {"a", ""}, {""}, {"", ""}, {"a", "", "b"}, {"a", "b"}};
+    for (const auto& rows : cases) {
+        std::string bytes;
+        for (const std::string& row : rows)
+            bytes += row + "\r\n";
+        WriteNamesFile(bytes);
+        OpenWindow();
+        ASSERT_EQ(RowNames(), rows) << bytes;
+        Edit([] { QTest::mouseClick(Form2->Button1, Qt::LeftButton); });
+        EXPECT_EQ(RowNames(), rows) << bytes;
+        CloseWindow();
+    }
+}
+
 TEST_F(FlagNames, OkUnchecksEveryRowUntilTheNextRead) {
     StartSim(2);
     OpenWindow();
