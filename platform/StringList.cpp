@@ -113,6 +113,12 @@ void TStringList::Exchange(int Index1, int Index2) {
 void TStringList::Move(int CurIndex, int NewIndex) {
     if (CurIndex == NewIndex)
         return;
+    // Both indices are checked before the entry is taken out, so a bad
+    // target throws without losing the entry.
+    if (CurIndex < 0 || CurIndex >= Count())
+        IndexError(CurIndex);
+    if (NewIndex < 0 || NewIndex >= Count())
+        IndexError(NewIndex);
     BeginUpdate();
     try {
         const std::string s = Get(CurIndex);

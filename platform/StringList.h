@@ -65,6 +65,8 @@ public:
     // Swaps two stored entries as they are, objects included.
     void Exchange(int Index1, int Index2);
     // Reads the entry and its object, deletes it, inserts it again at NewIndex.
+    // Throws EStringListError, the list unchanged, when either index is
+    // outside the list.
     void Move(int CurIndex, int NewIndex);
     // First entry whose string equals S without regard to case, or -1.
     int IndexOf(const std::string& S) const;

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -86,6 +87,21 @@ TEST(StringList, GenericOperationsKeepObjectsAndSearchWithoutCase) {
     EXPECT_THROW(l.Delete(3), platform::EStringListError);
     EXPECT_THROW(l.Insert(4, "x"), platform::EStringListError);
     EXPECT_THROW(l.Strings(-1), platform::EStringListError);
+}
+
+TEST(StringList, MoveWithAnIndexOutsideTheListThrowsAndLosesNothing) {
+    for (std::pair<int, int> move : {std::pair{0, 3}, std::pair{0, -1}, std::pair{3, 0},
+                                     std::pair{-1, 1}}) {
+        platform::TStringList l;
+        int object = 0;
+        l.AddObject("a", &object);
+        l.Add("b");
+        l.Add("c");
+        EXPECT_THROW(l.Move(move.first, move.second), platform::EStringListError)
+            << move.first << " to " << move.second;
+        EXPECT_EQ(Lines(l), (std::vector<std::string>{"a", "b", "c"}));
+        EXPECT_EQ(l.Objects(0), &object);
+    }
 }
 
 TEST(StringList, UpdateBracketHoldsChangeNoticesBack) {
