@@ -159,8 +159,12 @@ void TCheckListBox::ToggleState(int Index) {
         next = current == csUnchecked ? csChecked : current == csChecked ? csGrayed : csUnchecked;
         break;
     }
-    if (OnStateChange)
+    if (OnStateChange) {
         OnStateChange(this, Index, next);
+        // The handler may have removed the item; nothing is left to change.
+        if (Index >= items_->Count())
+            return;
+    }
     SetState(Index, next);
     if (OnStateChanged)
         OnStateChanged(this, Index, next);

@@ -105,6 +105,18 @@ TEST_F(CheckListBox, StateChangeHandlerCanHandBackTheCurrentStateAndChangedStill
     EXPECT_EQ(calls, (std::vector<std::string>{"change 0 1", "changed 0 0"}));
 }
 
+TEST_F(CheckListBox, StateChangeHandlerThatRemovesTheItemEndsTheToggleWithoutAWrite) {
+    Fill({"a", "b"});
+    Show();
+    int changed = 0;
+    box->OnStateChange = [&](QObject*, int, TCheckState&) { box->Items().Delete(1); };
+    box->OnStateChanged = [&](QObject*, int, TCheckState) { ++changed; };
+    Press(InRow(1, 3)); // an exception here would cross Qt's event dispatch
+    EXPECT_EQ(box->Items().Count(), 1);
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(box->ItemIndex(), -1);
+}
+
 TEST_F(CheckListBox, PressesInAndBesideTheCheckAreaForEachCheckMode) {
     struct Case {
         TCheckMode mode;

@@ -237,3 +237,22 @@ TEST_F(CheckListDraw, PictureOfTheFourLooksInTheirThreeStates) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CheckListDraw, PictureOfAListWithTheCurrentRowFocusGreyTextAndAMnemonic) {
+    // Written for a person to look at, in the platform's real colours: the
+    // current row highlighted and focused, a disabled item in grey, and an
+    // underlined mnemonic letter.
+    box->setPalette(QApplication::palette());
+    Fill({"1|&Radio is present|1|0", "heated windshield", "0|rear doors (disabled)|0|0",
+          "2|grayed flag|1|0", "one && two"});
+    Show();
+    box->SetItemIndex(1);
+    const QImage img = Render();
+    const QImage big = img.scaled(img.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    const QString path = QStringLiteral(DORVIK_BUILD_DIR "/checklist_list.png");
+    ASSERT_TRUE(big.save(path)) << path.toStdString();
+}
+
+} // namespace
