@@ -293,6 +293,9 @@ void TCheckListStrings::ReadTag(TReader& Reader) {
     Reader.ReadListBegin();
     for (int i = 0; !Reader.EndOfList(); ++i) {
         const std::int64_t tag = Reader.ReadInteger();
+        if (tag < std::numeric_limits<std::int32_t>::min() ||
+            tag > std::numeric_limits<std::int32_t>::max())
+            throw platform::EFormError("Tag " + std::to_string(tag) + " is out of range");
         if (i < Count())
             SetItemTag(i, static_cast<std::int32_t>(tag));
     }

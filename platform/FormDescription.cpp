@@ -168,11 +168,14 @@ private:
         TFormValue v;
         if (real) {
             v.kind = TFormValue::Kind::Float;
+            size_t used = 0;
             try {
-                v.real = std::stod(text);
+                v.real = std::stod(text, &used);
             } catch (...) {
-                Fail("Invalid number \"" + text + "\"");
+                used = 0;
             }
+            if (used != text.size()) // "1.2.3", "1e": not a number as a whole
+                Fail("Invalid number \"" + text + "\"");
             return v;
         }
         const char* b = text.data() + (text[0] == '+' ? 1 : 0);

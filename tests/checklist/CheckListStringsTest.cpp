@@ -270,6 +270,30 @@ TEST(CheckListForm, StateIdentifiersMatchWithoutCaseAndUnknownOnesAreSkipped) {
     EXPECT_EQ(items.Packed(2), "1|c|0|0");
 }
 
+TEST(CheckListForm, TagsOutside32BitsAreRejectedNotCut) {
+    for (const char* tag : {"4294967296", "-2147483649"}) {
+        const std::string form = std::string("object X: TCheckListBox\n"
+                                             "  Items.Strings = ('a')\n"
+                                             "  Items.Tag = (") +
+                                 tag + ")\nend";
+        TCheckListStrings items;
+        EXPECT_THROW(
+            platform::ReadDefinedProperties(items, platform::ParseFormDescription(form), "Items"),
+            platform::EFormError)
+            << tag;
+        EXPECT_EQ(items.ItemTag(0), 0) << tag;
+    }
+    TCheckListStrings items;
+    platform::ReadDefinedProperties(
+        items,
+        platform::ParseFormDescription(
+            "object X: TCheckListBox\n Items.Strings = ('a' 'b')\n"
+            " Items.Tag = (-2147483648 2147483647)\nend"),
+        "Items");
+    EXPECT_EQ(items.ItemTag(0), -2147483648);
+    EXPECT_EQ(items.ItemTag(1), 2147483647);
+}
+
 TEST(CheckListForm, AncestorRuleComparesCountAndTextsOnly) {
     TCheckListStrings items;
     items.Add("1|a|0|1");

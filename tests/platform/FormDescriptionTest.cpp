@@ -91,6 +91,8 @@ TEST(FormDescription, MalformedTextsNameTheLine) {
         {"object A: TA\n  Items = (1 2\nend", "Line 3"},
         {"object A: TA\nend\nextra", "Line 3"},
         {"object A: TA\n  Left = 99999999999999999999\nend", "Line 2"},
+        {"object A: TA\n  Zoom = 1.2.3\nend", "Line 2"},
+        {"object A: TA\n  Zoom = 1e\nend", "Line 2"},
     };
     for (const Case& c : cases) {
         try {
