@@ -4,6 +4,7 @@
 #include "platform/FormDescription.h"
 
 #include <QCollator>
+#include <QFile>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -205,13 +206,15 @@ void TStringList::LoadFromStream(std::istream& Stream) {
 }
 
 void TStringList::LoadFromFile(const std::string& FileName) {
-    std::ifstream in(FileName, std::ios::binary);
-    if (!in)
+    // QFile refuses a directory and reports read errors, where a stream
+    // would read a directory as an empty text and clear the list.
+    QFile in(FromFileName(FileName));
+    if (!in.open(QIODevice::ReadOnly))
         throw EFileError("Cannot open file \"" + FileName + "\"");
-    std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
+    const QByteArray data = in.readAll();
+    if (in.error() != QFileDevice::NoError)
         throw EFileError("Cannot read file \"" + FileName + "\"");
-    SetText(data);
+    SetText(std::string(data.constData(), static_cast<size_t>(data.size())));
 }
 
 void TStringList::SaveToStream(std::ostream& Stream) const {

@@ -41,7 +41,7 @@ TEST(StringListText, LineEndsAndTheEndOfText) {
     }
 }
 
-TEST(StringListText, FilesRoundTripWithCrLfAndMissingFilesThrowLeavingTheList) {
+TEST(StringListText, FilesRoundTripWithCrLfAndMissingFilesOrDirectoriesThrowLeavingTheList) {
     QTemporaryDir dir;
     const std::string path = dir.filePath("names.dat").toStdString();
     platform::TStringList l;
@@ -55,9 +55,11 @@ TEST(StringListText, FilesRoundTripWithCrLfAndMissingFilesThrowLeavingTheList) {
     platform::TStringList back;
     back.LoadFromFile(path);
     EXPECT_EQ(Lines(back), Lines(l));
-    EXPECT_THROW(back.LoadFromFile(dir.filePath("missing.dat").toStdString()),
-                 platform::EFileError);
-    EXPECT_EQ(back.Count(), 3);
+    for (const QString& unreadable : {dir.filePath("missing.dat"), dir.path()}) {
+        EXPECT_THROW(back.LoadFromFile(unreadable.toStdString()), platform::EFileError)
+            << unreadable.toStdString();
+        EXPECT_EQ(back.Count(), 3);
+    }
     EXPECT_THROW(l.SaveToFile(dir.filePath("no/such/dir/x.dat").toStdString()),
                  platform::EFileError);
 }
