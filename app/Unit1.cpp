@@ -143,6 +143,8 @@ void TForm1::SpeedButton1Click(QObject*) {
 
 void TForm1::Button1Click(QObject*) {
     Form2->Memo1->SetLines(Form1->CheckListBox1->Items());
+    // The editor opens ready for typing, whichever button ended it last time.
+    Form2->Memo1->setFocus();
     if (Form2->ShowModal() != platform::TModalResult::mrOk)
         return;
     platform::TStringList lines;

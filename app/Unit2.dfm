@@ -14,7 +14,7 @@ object Form2: TForm2
     Width = 435
     Height = 33
     Align = alBottom
-    TabOrder = 0
+    TabOrder = 1
     object Button1: TButton
       Left = 0
       Top = 0
@@ -44,6 +44,6 @@ object Form2: TForm2
     Align = alClient
     Lines.Strings = (
       'Memo1')
-    TabOrder = 1
+    TabOrder = 0
   end
 end

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QShowEvent>
 
 namespace platform {
 
@@ -47,6 +48,46 @@ void TForm::SetModalResult(TModalResult value) {
     modalResult_ = value;
     if (value != TModalResult::mrNone && modalLoop_)
         modalLoop_->quit();
+}
+
+void TForm::SetTabOrder(const std::vector<QWidget*>& controls) {
+    tabOrder_.assign(controls.begin(), controls.end());
+}
+
+bool TForm::CanTakeTabFocus(const QWidget* w) const {
+    return w && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) && w->isEnabled();
+}
+
+void TForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (focusWidget())
+        return;
+    for (const QPointer<QWidget>& w : tabOrder_) {
+        if (CanTakeTabFocus(w)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
+bool TForm::focusNextPrevChild(bool next) {
+    // The control in the tab order that holds the focus, itself or inside it.
+    const int count = static_cast<int>(tabOrder_.size());
+    QWidget* focused = focusWidget();
+    int at = -1;
+    for (int i = 0; i < count && focused; ++i)
+        if (tabOrder_[i] && (tabOrder_[i] == focused || tabOrder_[i]->isAncestorOf(focused)))
+            at = i; // the innermost: a container comes before its controls
+    if (at < 0)
+        return QWidget::focusNextPrevChild(next);
+    for (int step = 1; step < count; ++step) {
+        QWidget* w = tabOrder_[((next ? at + step : at - step) % count + count) % count];
+        if (CanTakeTabFocus(w)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true; // the only control that can take the focus keeps it
 }
 
 void TForm::closeEvent(QCloseEvent* event) {

@@ -9,12 +9,14 @@
 #include "platform/CustomGrid.h" // TWidgetNotifyEvent
 #include "platform/Dialogs.h"    // TModalResult
 
+#include <QPointer>
 #include <QWidget>
 
 #include <any>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 class QEventLoop;
 
@@ -48,6 +50,11 @@ public:
     int PixelsPerInch() const { return pixelsPerInch_; }
     void SetPixelsPerInch(int value) { pixelsPerInch_ = value > 0 ? value : 96; }
 
+    // The controls in the order in which Tab visits them (Shift+Tab goes
+    // back); those that cannot take the focus now are passed over. The first
+    // one takes the focus when the form is shown without a focused control.
+    void SetTabOrder(const std::vector<QWidget*>& controls);
+
     // The handler of that name, as a std::function of the handler's own type;
     // nullptr when the form has none.
     const std::any* Handler(const std::string& name) const;
@@ -65,6 +72,10 @@ protected:
     }
 
     void closeEvent(QCloseEvent* event) override;
+    // A form shown without a focused control gives the focus to the first
+    // control in its tab order.
+    void showEvent(QShowEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -72,6 +83,9 @@ private:
     TModalResult modalResult_ = TModalResult::mrNone;
     QEventLoop* modalLoop_ = nullptr;
     int pixelsPerInch_ = 96;
+    std::vector<QPointer<QWidget>> tabOrder_;
+
+    bool CanTakeTabFocus(const QWidget* w) const;
 };
 
 // Creates the form, sets the reference, reads the form's description

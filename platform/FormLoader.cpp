@@ -13,6 +13,7 @@
 #include <QMetaProperty>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -79,6 +80,37 @@ void registerPlatformComponents() {
         return true;
     }();
     (void)done;
+}
+
+const char* const TabOrderProperty = "dorvikTabOrder";
+
+bool hasTabOrder(const QWidget* w) {
+    return w->property(TabOrderProperty).isValid();
+}
+
+// The controls of container that the description gave a tab order, sorted by
+// it, each followed by its own such controls: the order in which Tab visits
+// them.
+void collectTabChain(QWidget* container, std::vector<QWidget*>& chain) {
+    std::vector<QWidget*> controls;
+    for (QObject* child : container->children())
+        if (auto* w = qobject_cast<QWidget*>(child); w && !w->isWindow() && hasTabOrder(w))
+            controls.push_back(w);
+    std::stable_sort(controls.begin(), controls.end(), [](QWidget* a, QWidget* b) {
+        return a->property(TabOrderProperty).toInt() < b->property(TabOrderProperty).toInt();
+    });
+    for (QWidget* w : controls) {
+        chain.push_back(w);
+        collectTabChain(w, chain);
+    }
+}
+
+// The form's Tab key follows the description's tab order rather than the
+// order of creation.
+void applyTabOrder(TForm& form) {
+    std::vector<QWidget*> chain;
+    collectTabChain(&form, chain);
+    form.SetTabOrder(chain);
 }
 
 std::string nameOf(const QObject* o) {
@@ -306,9 +338,15 @@ void applyProperties(TForm& form, QObject* component, const TFormObject& block) 
                 w->setVisible(p.value.boolean);
             continue;
         }
-        // Tab order follows the order of creation; the text height is the
-        // designer's record of the font.
-        if (equalsNoCase(p.name, "TabOrder") || equalsNoCase(p.name, "TextHeight"))
+        if (equalsNoCase(p.name, "TabOrder")) {
+            auto* w = qobject_cast<QWidget*>(component);
+            if (!w)
+                fail(component, p.name, "not a control");
+            w->setProperty(TabOrderProperty, integerOf(component, p));
+            continue;
+        }
+        // The text height is the designer's record of the font.
+        if (equalsNoCase(p.name, "TextHeight"))
             continue;
         const QMetaObject* meta = component->metaObject();
         const int index = meta->indexOfProperty(p.name.c_str());
@@ -356,6 +394,7 @@ void ApplyFormDescription(TForm& form, const TFormObject& description) {
     if (form.objectName().isEmpty())
         form.setObjectName(QString::fromStdString(description.name));
     applyObject(form, &form, description);
+    applyTabOrder(form);
 }
 
 void LoadFormDescription(TForm& form, const QString& path) {

@@ -3,8 +3,10 @@
 // geometry, Align, captions, fonts, published properties (Q_PROPERTY, so a
 // property with a write accessor goes through it) in the order written, the
 // list properties that a component streams itself ("Items.Strings",
-// "Items.State", ...), and the bindings of events to the form's handlers by
-// name. Nested object blocks make the inner controls children of the outer.
+// "Items.State", ...), the bindings of events to the form's handlers by
+// name, and the tab order (TabOrder within each parent, a parent's controls
+// right after it). Nested object blocks make the inner controls children of
+// the outer.
 //
 // Event members and self-streamed list properties are found through a
 // registry by component class, which the platform fills for its own

@@ -125,6 +125,11 @@ TEST_F(FlagNames, CancelAndEscapeKeepNamesAndStates) {
     ASSERT_THAT(CheckedRows(), ElementsAre(0, 7, 14));
 
     Edit([] {
+        EXPECT_EQ(Form2->focusWidget(), Form2->Memo1); // ready for typing
+        QTest::keyClick(Form2->Memo1, Qt::Key_Tab);
+        EXPECT_EQ(Form2->focusWidget(), Form2->Button1); // then "Ok", then "Cancel"
+        QTest::keyClick(Form2->Button1, Qt::Key_Tab);
+        EXPECT_EQ(Form2->focusWidget(), Form2->Button2);
         Form2->Memo1->setPlainText("edited");
         QTest::mouseClick(Form2->Button2, Qt::LeftButton); // "Cancel"
     });
@@ -136,6 +141,8 @@ TEST_F(FlagNames, CancelAndEscapeKeepNamesAndStates) {
         Form2->Memo1->GetLines(shown);
         EXPECT_EQ(shown.Count(), 16); // the names again, not the discarded edit
         EXPECT_EQ(shown.Strings(0), "radio is present");
+        EXPECT_EQ(Form2->focusWidget(), Form2->Memo1); // not the button that ended it
+
         Form2->Memo1->setPlainText("edited");
         QTest::keyClick(Form2->Memo1, Qt::Key_Escape);
     });

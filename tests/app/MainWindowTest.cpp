@@ -73,6 +73,27 @@ TEST_F(MainWindow, FirstStartWithoutNamesFileShowsTheLayoutAndSavesItOnClose) {
     EXPECT_FALSE(QFile::exists(QString::fromStdString(NamesFilePath()) + ".tmp"));
 }
 
+// The controls that the focus visits on pressing key n times in the form.
+std::vector<QWidget*> FocusSteps(QWidget* form, Qt::Key key, int n) {
+    std::vector<QWidget*> steps;
+    for (int i = 0; i < n; ++i) {
+        QTest::keyClick(form->focusWidget(), key);
+        steps.push_back(form->focusWidget());
+    }
+    return steps;
+}
+
+TEST_F(MainWindow, TabGoesFromThePortChooserToEditToTheListAndTheChooserHasTheFocusAtStart) {
+    WriteNamesFile("a\r\n");
+    OpenWindow();
+    ASSERT_EQ(Form1->focusWidget(), Form1->ComboBox1);
+    EXPECT_THAT(FocusSteps(Form1, Qt::Key_Tab, 3),
+                ElementsAre(Form1->Button1, Form1->CheckListBox1, Form1->ComboBox1));
+    EXPECT_THAT(FocusSteps(Form1, Qt::Key_Backtab, 3),
+                ElementsAre(Form1->CheckListBox1, Form1->Button1, Form1->ComboBox1));
+    EXPECT_EQ(Form1->Comport1->Port(), 2); // passing over the chooser picks no port
+}
+
 TEST_F(MainWindow, StartReadsTheFlagsDoubleClickWritesOneAndStopRestoresTheCaption) {
     GemSimProcess& sim = StartSim(2);
     OpenWindow();
