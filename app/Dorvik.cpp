@@ -12,7 +12,9 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Dorvik"));
+    // Message boxes carry the application's name as their title. Only the name
+    // is set: a display name would be appended to every window's caption.
+    QApplication::setApplicationName(QStringLiteral("Dorvik"));
     // The trace facility needs the executable's path; it is set up before any window.
     InitTraceReportingErrors();
     int rc = 1;

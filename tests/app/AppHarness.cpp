@@ -13,7 +13,9 @@
 
 void AppHarness::SetUpTestSuite() {
     static const bool traced = [] {
-        QApplication::setApplicationDisplayName(QStringLiteral("Dorvik"));
+        // Message boxes carry the application's name as their title. Only the name
+        // is set: a display name would be appended to every window's caption.
+        QApplication::setApplicationName(QStringLiteral("Dorvik"));
         InitTrace();
         return true;
     }();

@@ -22,7 +22,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Dorvik"));
+    // Message boxes carry the application's name as their title. Only the name
+    // is set: a display name would be appended to every window's caption.
+    QApplication::setApplicationName(QStringLiteral("Dorvik"));
     InitTrace();
     // The first start's "Could not load Flag names" would wait for a click.
     platform::DialogRecorder dialogs;
