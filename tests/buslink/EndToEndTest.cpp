@@ -7,6 +7,9 @@
 #include "platform/Dialogs.h"
 #include "platform/EventWait.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -114,4 +117,31 @@ TEST_F(EndToEnd, KeepAliveGoesOutWhileIdleInDiagnosticMode) {
     TBusMessage read = Request({0x22, 0xC9, 0xFE});
     link.Transact(read, res);
     EXPECT_EQ(res, lrOk);
+}
+
+// --link makes a path name the pseudo-terminal: it replaces an earlier link
+// there and removes its own at the end, but never a file of the user's.
+TEST(GemSimLink, ReplacesOnlyALinkAndNeverAFile) {
+    QTemporaryDir dir;
+    const QString stale = dir.filePath("stale-link");
+    ASSERT_TRUE(QFile::link(dir.filePath("gone"), stale));
+    {
+        GemSimProcess sim{DORVIK_GEMSIM_PATH};
+        ASSERT_TRUE(sim.Start({"--link", stale})) << sim.Error().toStdString();
+        EXPECT_EQ(QFileInfo(stale).symLinkTarget(), sim.PtyPath());
+        sim.Stop();
+        EXPECT_FALSE(QFileInfo(stale).isSymLink());
+    }
+    const QString file = dir.filePath("gem.dat");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Radio\n");
+    }
+    GemSimProcess sim{DORVIK_GEMSIM_PATH};
+    EXPECT_FALSE(sim.Start({"--link", file}));
+    ASSERT_FALSE(QFileInfo(file).isSymLink()); // before reading: a terminal would block
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "Radio\n");
 }

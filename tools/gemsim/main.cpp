@@ -148,6 +148,13 @@ int main(int argc, char** argv) {
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
 
     if (!options.link.empty()) {
+        // An earlier link is replaced; any other file at that path belongs to the user.
+        struct stat existing {};
+        if (lstat(options.link.c_str(), &existing) == 0 && !S_ISLNK(existing.st_mode)) {
+            std::fprintf(stderr, "gemsim: %s exists and is not a symbolic link\n",
+                         options.link.c_str());
+            return 1;
+        }
         unlink(options.link.c_str());
         if (symlink(ptyPath.c_str(), options.link.c_str()) != 0) {
             std::fprintf(stderr, "gemsim: cannot link %s: %s\n", options.link.c_str(),
@@ -211,8 +218,13 @@ int main(int argc, char** argv) {
         sim.Tick(after);
     }
 
-    if (!options.link.empty())
-        unlink(options.link.c_str());
+    // Only our own link goes: another simulator may have taken the path meanwhile.
+    if (!options.link.empty()) {
+        char target[4096];
+        const ssize_t n = readlink(options.link.c_str(), target, sizeof target);
+        if (n > 0 && std::string(target, static_cast<size_t>(n)) == ptyPath)
+            unlink(options.link.c_str());
+    }
     if (log)
         std::fclose(log);
     close(slave);
