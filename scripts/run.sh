@@ -31,7 +31,10 @@ if [[ -z "$named" ]]; then
   "$BUILD_DIR/bin/gemsim" >"$fifo" &
   SIM_PID=$!
   exec 3<"$fifo"; rm -f "$fifo"
-  read -r pty <&3
+  if ! read -r pty <&3; then
+    echo "The GEM simulator did not start." >&2
+    exit 1
+  fi
   export DORVIK_COM2="$pty"
   echo "GEM simulator on $pty (DORVIK_COM2)"
 else

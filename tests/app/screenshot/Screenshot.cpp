@@ -31,6 +31,11 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     SetFlagNamesExeName(home.filePath("dorvik").toStdString());
 
+    // The look of every start after the first: the names come from gem.dat,
+    // which the first start's close writes.
+    platform::CreateForm(Form1);
+    Form1->close();
+    delete Form1;
     platform::CreateForm(Form1);
     platform::SetMainForm(Form1);
     platform::CreateForm(Form2);
