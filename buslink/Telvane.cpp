@@ -305,7 +305,9 @@ void T_Telvane::CleanupQueue(TRequestNode& Head, double Now) {
         if (r->Done) {
             Unlink(r);
             delete r;
-        } else if (Now - r->QueuedAt > RequestTimeout) {
+        } else if (!r->Completed && Now - r->QueuedAt > RequestTimeout) {
+            // An answer that has arrived is kept, even when its waiter (held
+            // in a nested wait) has not taken it yet.
             TimeOut(r);
             if (!r->Waiting)
                 r->Done = true;
@@ -344,13 +346,14 @@ void T_Telvane::PollTick() {
                     if (SameMessage(r->Msg, FReceived))
                         r->Echoed = true;
         } else if (TModuleNode* m = FindModule(FReceived.SA)) {
-            // The oldest request not yet done takes the reply. A request that
-            // nobody waits on (a keep-alive) is done once answered: left in the
-            // queue it would take the reply meant for the request behind it,
-            // and a write the module carried out would be reported as
-            // unanswered.
+            // The oldest request still without its answer takes the reply. An
+            // answered request may stay queued for a while (a keep-alive, or
+            // one whose waiter is held by a nested wait); were it given the
+            // reply again, the request behind it would time out and a write
+            // the module carried out would be reported as unanswered. A
+            // request that nobody waits on is done once answered.
             TRequestNode* first = m->Requests.Next;
-            while (first && first->Done)
+            while (first && (first->Done || first->Completed))
                 first = first->Next;
             if (first) {
                 first->Msg = FReceived;
@@ -368,7 +371,7 @@ void T_Telvane::PollTick() {
     [&] {
         for (TModuleNode* m = FModules.Next; m; m = m->Next)
             for (TRequestNode* r = m->Requests.Next; r; r = r->Next)
-                if (!r->Echoed && !r->Done) {
+                if (!r->Echoed && !r->Done && !r->Completed) {
                     SendFrame(r->Msg);
                     m->LastSent = now;
                     return;

@@ -148,7 +148,7 @@ TEST_F(LinkTest, OneFrameLeavesPerCycleEarliestModuleFirst) {
     EXPECT_EQ(bus.Writes()[1], FrameOf(0x52, 0xF0, {0x3F}));
 }
 
-TEST_F(LinkTest, EchoMarksEveryEqualRequestAndReplyGoesToTheOldest) {
+TEST_F(LinkTest, EchoMarksEveryEqualRequestAndReplyGoesToTheOldestUnanswered) {
     link->RegisterModule(0x52);
     TBusMessage keepAlive = Request(0x52, {0x3F});
     keepAlive.SA = 0xF0; // stamped, as the blocking operations stamp it
@@ -164,14 +164,44 @@ TEST_F(LinkTest, EchoMarksEveryEqualRequestAndReplyGoesToTheOldest) {
     bus.Feed(FrameOf(0xF0, 0x52, {0x7F, 0x01}));
     bus.Feed(FrameOf(0xF0, 0x52, {0x7F, 0x02}));
     Cycle();
-    // Both replies land on the oldest request, answered but not yet done;
-    // the later one keeps waiting.
+    // One reply each, oldest first; an answer once given is kept.
     EXPECT_EQ(first->Outcome, lrOk);
-    EXPECT_EQ(DataOf(first->Msg), (Bytes{0x7F, 0x02}));
+    EXPECT_EQ(DataOf(first->Msg), (Bytes{0x7F, 0x01}));
     EXPECT_EQ(first->Msg.SA, 0);
-    EXPECT_FALSE(second->Completed);
-    EXPECT_EQ(second->Msg.SA, 0xF0);
-    first->Done = second->Done = true; // as their waiters would
+    EXPECT_EQ(second->Outcome, lrOk);
+    EXPECT_EQ(DataOf(second->Msg), (Bytes{0x7F, 0x02}));
+    bus.Feed(FrameOf(0xF0, 0x52, {0x7F, 0x03})); // nobody left to take it
+    Cycles(10);                                  // past the time-out, waiters still away
+    EXPECT_EQ(first->Outcome, lrOk);
+    EXPECT_EQ(DataOf(first->Msg), (Bytes{0x7F, 0x01}));
+    EXPECT_EQ(second->Outcome, lrOk);
+    EXPECT_EQ(bus.Writes().size(), 1u); // answered requests never go out again
+    first->Done = second->Done = true;  // as their waiters would
+}
+
+TEST_F(LinkTest, NestedTransactionsBothGetTheirAnswers) {
+    link->RegisterModule(0x52);
+    GemAnswersPositively();
+    // A second exchange started by an event handler inside the first one's
+    // wait, as a quick second double-click does; it lasts past the first
+    // one's time-out.
+    TBusMessage inner = Request(0x52, {0x22, 0xC9, 0xFE});
+    int innerRes = 99;
+    int steps = 0;
+    clock.SetIdleStep([&] {
+        Cycle();
+        if (++steps == 2) {
+            link->Transact(inner, innerRes);
+            Cycles(8);
+        }
+    });
+    TBusMessage outer = Request(0x52, {0xB1, 0x01, 0x55, 1, 2, 3, 4});
+    int outerRes = 99;
+    link->Transact(outer, outerRes);
+    EXPECT_EQ(innerRes, lrOk);
+    EXPECT_EQ(DataOf(inner), (Bytes{0x62, 0xC9, 0xFE}));
+    EXPECT_EQ(outerRes, lrOk);
+    EXPECT_EQ(DataOf(outer), (Bytes{0xF1, 0x01, 0x55, 1, 2, 3, 4}));
 }
 
 TEST_F(LinkTest, ReplyAfterAnAnsweredKeepAliveReachesTheWaitingRequest) {
