@@ -92,9 +92,9 @@ int T_Telvane::InCount() const {
 bool T_Telvane::OpenPort() {
     if (Opened())
         ClosePort();
-    const std::string name = "COM" + std::to_string(FPort);
     for (;;) {
-        FComHandle = platform::OpenComPort(name);
+        // Named anew on every attempt: Port may change while the dialog is open.
+        FComHandle = platform::OpenComPort("COM" + std::to_string(FPort));
         if (FComHandle || !FShowErrors)
             break;
         const auto answer =
