@@ -13,14 +13,17 @@ GemSimProcess::~GemSimProcess() {
 
 bool GemSimProcess::Start(const QStringList& args, int timeoutMs) {
     QStringList all = args;
-    statePath_ = args.contains("--state") ? args.at(args.indexOf("--state") + 1)
-                                          : dir_.filePath("gem.state");
-    logPath_ =
-        args.contains("--log") ? args.at(args.indexOf("--log") + 1) : dir_.filePath("gemsim.log");
-    if (!args.contains("--state"))
-        all << "--state" << statePath_;
-    if (!args.contains("--log"))
-        all << "--log" << logPath_;
+    // The value after an option, or the default (and the option added) when it is not given.
+    auto option = [&](const QString& name, const QString& fallback) {
+        const qsizetype at = args.indexOf(name);
+        if (at >= 0 && at + 1 < args.size())
+            return args.at(at + 1);
+        if (at < 0)
+            all << name << fallback;
+        return fallback;
+    };
+    statePath_ = option("--state", dir_.filePath("gem.state"));
+    logPath_ = option("--log", dir_.filePath("gemsim.log"));
 
     process_.start(program_, all);
     if (!process_.waitForStarted(timeoutMs)) {

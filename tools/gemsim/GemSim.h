@@ -22,7 +22,7 @@ public:
     using Bytes = std::vector<std::uint8_t>;
     // Log lines: a direction ("RX", "TX") and the frame's bytes.
     using FrameLog = std::function<void(const char* direction, const Bytes& frame)>;
-    // Called with the flag bytes after every change; false when they could not be saved.
+    // Called with the flag bytes after every change.
     using FlagsChanged = std::function<void(const std::array<std::uint8_t, 5>&)>;
 
     GemSim(const Options& options, FrameLog log, FlagsChanged changed);
