@@ -21,8 +21,9 @@ const char* const Usage =
     "  --corrupt RATE      answers with a wrong checksum, with probability RATE (0..1)\n"
     "  --seed N            seed of the random faults (default 1)\n"
     "  --log FILE          one line per frame seen or sent\n"
-    "The GEM answers 0x10 (enters diagnostic mode) and, in diagnostic mode, 0x20, 0x3F,\n"
-    "0x22 0xC9 0xFE (read flags) and 0xB1 0x01 0x55 + 4 bytes (write flags 0-3).\n"
+    "The GEM answers 0x10 (enters diagnostic mode) and 0x20 (leaves it) at any time, and,\n"
+    "in diagnostic mode, 0x3F, 0x22 0xC9 0xFE (read flags) and 0xB1 0x01 0x55 + 4 bytes\n"
+    "(write flags 0-3).\n"
     "Without a frame for 5 s it leaves diagnostic mode.\n";
 
 std::optional<std::array<std::uint8_t, 5>> ParseFlags(const std::string& text) {
