@@ -130,6 +130,20 @@ TEST_F(MainWindow, StartReadsTheFlagsDoubleClickWritesOneAndStopRestoresTheCapti
     EXPECT_THAT(Messages(), ElementsAre("Could not load Flag names"));
 }
 
+TEST_F(MainWindow, ClosingInDiagnosticModeSendsNoStopClosesThePortAndSavesTheNames) {
+    GemSimProcess& sim = StartSim(2);
+    OpenWindow();
+    ClickStartStop();
+    ASSERT_EQ(Form1->SpeedButton1->text(), "Stop GEM Diagnostic");
+
+    Form1->close();
+    EXPECT_FALSE(Form1->Comport1->Opened());
+    CloseWindow();
+    ASSERT_TRUE(sim.Frames("RX").contains("44 52 F0 10 96")); // the log sees the start
+    EXPECT_FALSE(sim.Frames("RX").contains("44 52 F0 20 A6")) << "a stop request went out";
+    EXPECT_NE(ReadNamesFile().find("rear doors present\r\n"), std::string::npos);
+}
+
 TEST_F(MainWindow, TheListShowsOnlyWhatTheModuleReportedAndEnterWritesTheCurrentRow) {
     // Rows from gem.dat are enabled, so the list's own toggling would apply to them.
     std::string names;
