@@ -1,10 +1,7 @@
 #include "app/FlagNamesFile.h"
 
-#include "platform/AnsiText.h"
 #include "platform/Application.h"
 
-#include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -44,30 +41,4 @@ std::string FlagNamesFileName() {
 
 void SetFlagNamesExeName(const std::string& ExeName) {
     exeNameOverride() = ExeName;
-}
-
-bool ReadFlagNamesFile(const std::string& Path, std::string& Bytes) {
-    QFile file(platform::FromFileName(Path));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    Bytes.assign(data.constData(), static_cast<std::size_t>(data.size()));
-    return true;
-}
-
-bool WriteFlagNamesFile(const std::string& Path, const std::string& Bytes) {
-    QSaveFile file(platform::FromFileName(Path));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const qint64 size = static_cast<qint64>(Bytes.size());
-    // Flush here and check: commit renames the new file over the old one even
-    // when its own final flush fails (a full disk would leave a cut-off file).
-    if (file.write(Bytes.data(), size) != size || !file.flush() ||
-        file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }

@@ -46,26 +46,22 @@ void ShowLinkFailure(int Res) {
         platform::ShowMessage("- No Device driver  ");
 }
 
+// The item list's own text load and save: a file that cannot be read leaves
+// the rows as they were; a save is whole or not at all.
 void LoadFlagNames() {
-    std::string bytes;
     try {
-        if (ReadFlagNamesFile(FlagNamesFileName(), bytes)) {
-            Form1->CheckListBox1->Items().SetText(bytes);
-            return;
-        }
+        Form1->CheckListBox1->Items().LoadFromFile(FlagNamesFileName());
     } catch (const std::exception&) {
+        platform::ShowMessage("Could not load Flag names");
     }
-    platform::ShowMessage("Could not load Flag names");
 }
 
 void SaveFlagNames() {
-    bool saved = false;
     try {
-        saved = WriteFlagNamesFile(FlagNamesFileName(), Form1->CheckListBox1->Items().Text());
+        Form1->CheckListBox1->Items().SaveToFile(FlagNamesFileName());
     } catch (const std::exception&) {
-    }
-    if (!saved)
         platform::ShowMessage("Could not save Flag names");
+    }
 }
 
 } // namespace

@@ -2,10 +2,9 @@
 
 #include "platform/AnsiText.h"
 #include "platform/FormDescription.h"
+#include "platform/WholeFile.h"
 
 #include <QCollator>
-#include <QFile>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 
@@ -206,15 +205,10 @@ void TStringList::LoadFromStream(std::istream& Stream) {
 }
 
 void TStringList::LoadFromFile(const std::string& FileName) {
-    // QFile refuses a directory and reports read errors, where a stream
-    // would read a directory as an empty text and clear the list.
-    QFile in(FromFileName(FileName));
-    if (!in.open(QIODevice::ReadOnly))
-        throw EFileError("Cannot open file \"" + FileName + "\"");
-    const QByteArray data = in.readAll();
-    if (in.error() != QFileDevice::NoError)
-        throw EFileError("Cannot read file \"" + FileName + "\"");
-    SetText(std::string(data.constData(), static_cast<size_t>(data.size())));
+    std::string data, why;
+    if (!ReadWholeFile(FileName, data, &why))
+        throw EFileError(why);
+    SetText(data);
 }
 
 void TStringList::SaveToStream(std::ostream& Stream) const {
@@ -223,14 +217,9 @@ void TStringList::SaveToStream(std::ostream& Stream) const {
 }
 
 void TStringList::SaveToFile(const std::string& FileName) const {
-    const std::string text = Text(); // before the file is emptied
-    std::ofstream out(FileName, std::ios::binary | std::ios::trunc);
-    if (!out)
-        throw EFileError("Cannot create file \"" + FileName + "\"");
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out)
-        throw EFileError("Cannot write file \"" + FileName + "\"");
+    std::string why;
+    if (!WriteWholeFile(FileName, Text(), &why))
+        throw EFileError(why);
 }
 
 void TStringList::BeginUpdate() {

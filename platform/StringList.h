@@ -85,7 +85,8 @@ public:
     // then unchanged.
     void LoadFromFile(const std::string& FileName);
     void LoadFromStream(std::istream& Stream);
-    // Throws EFileError when the file cannot be created or written.
+    // Whole or not at all: throws EFileError, the file as it was, when it
+    // cannot be created or written.
     void SaveToFile(const std::string& FileName) const;
     void SaveToStream(std::ostream& Stream) const;
 

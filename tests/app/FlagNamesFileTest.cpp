@@ -1,5 +1,6 @@
 #include "app/FlagNamesFile.h"
 #include "platform/AnsiText.h"
+#include "platform/WholeFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,12 +46,12 @@ TEST(FlagNamesFile, WritesWholeAndReadsBack) {
     QTemporaryDir dir;
     const std::string path = dir.filePath("gem.dat").toStdString();
     std::string bytes;
-    EXPECT_FALSE(ReadFlagNamesFile(path, bytes)); // missing
-    ASSERT_TRUE(WriteFlagNamesFile(path, "a\r\nb\r\n"));
-    ASSERT_TRUE(ReadFlagNamesFile(path, bytes));
+    EXPECT_FALSE(platform::ReadWholeFile(path, bytes)); // missing
+    ASSERT_TRUE(platform::WriteWholeFile(path, "a\r\nb\r\n"));
+    ASSERT_TRUE(platform::ReadWholeFile(path, bytes));
     EXPECT_EQ(bytes, "a\r\nb\r\n");
-    ASSERT_TRUE(WriteFlagNamesFile(path, std::string("x\0y", 3)));
-    ASSERT_TRUE(ReadFlagNamesFile(path, bytes));
+    ASSERT_TRUE(platform::WriteWholeFile(path, std::string("x\0y", 3)));
+    ASSERT_TRUE(platform::ReadWholeFile(path, bytes));
     EXPECT_EQ(bytes, std::string("x\0y", 3));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"gem.dat"}); // no leftovers
 }
@@ -61,17 +62,17 @@ TEST(FlagNamesFile, WorksInADirectoryWhoseNameIsNotLatin1) {
     ASSERT_TRUE(QDir().mkpath(folder));
     const std::string exe = platform::ToFileName(folder + "/dorvik");
     const std::string path = FlagNamesPath(exe);
-    ASSERT_TRUE(WriteFlagNamesFile(path, "radio is present\r\n"));
+    ASSERT_TRUE(platform::WriteWholeFile(path, "radio is present\r\n"));
     EXPECT_EQ(contents(folder + "/gem.dat"), "radio is present\r\n");
     std::string bytes;
-    ASSERT_TRUE(ReadFlagNamesFile(path, bytes));
+    ASSERT_TRUE(platform::ReadWholeFile(path, bytes));
     EXPECT_EQ(bytes, "radio is present\r\n");
 }
 
 TEST(FlagNamesFile, AFailedWriteLeavesTheOldFileAsItWas) {
     QTemporaryDir dir;
     const QString path = dir.filePath("gem.dat");
-    ASSERT_TRUE(WriteFlagNamesFile(path.toStdString(), "old name\r\n"));
+    ASSERT_TRUE(platform::WriteWholeFile(path.toStdString(), "old name\r\n"));
 
     // A disk that fills up half-way: writes beyond 16 bytes fail.
     rlimit saved{};
@@ -80,7 +81,7 @@ TEST(FlagNamesFile, AFailedWriteLeavesTheOldFileAsItWas) {
     rlimit small = saved;
     small.rlim_cur = 16;
     setrlimit(RLIMIT_FSIZE, &small);
-    const bool written = WriteFlagNamesFile(path.toStdString(), std::string(100, 'n'));
+    const bool written = platform::WriteWholeFile(path.toStdString(), std::string(100, 'n'));
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
@@ -88,7 +89,7 @@ TEST(FlagNamesFile, AFailedWriteLeavesTheOldFileAsItWas) {
     EXPECT_EQ(contents(path), "old name\r\n");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"gem.dat"});
 
-    EXPECT_FALSE(WriteFlagNamesFile(dir.filePath("no/such/dir/gem.dat").toStdString(), "x"));
+    EXPECT_FALSE(platform::WriteWholeFile(dir.filePath("no/such/dir/gem.dat").toStdString(), "x"));
 }
 
 } // namespace

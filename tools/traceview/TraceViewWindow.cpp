@@ -1,5 +1,8 @@
 #include "tools/traceview/TraceViewWindow.h"
 
+#include "platform/AnsiText.h"
+#include "platform/WholeFile.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -12,7 +15,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSocketNotifier>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
@@ -163,19 +165,18 @@ void TraceViewWindow::onSave() {
         QFileDialog::getSaveFileName(this, "Save trace", "trace.txt", "Text files (*.txt)");
     if (name.isEmpty())
         return;
-    QSaveFile file(name);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        for (int r = 0; r < model_->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < ColumnCount; ++c)
-                cells << model_->item(r, c)->text();
-            file.write(cells.join('\t').toUtf8() + '\n');
-        }
-        if (file.commit())
-            return;
+    QByteArray text;
+    for (int r = 0; r < model_->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < ColumnCount; ++c)
+            cells << model_->item(r, c)->text();
+        text += cells.join('\t').toUtf8() + '\n';
     }
+    std::string why;
+    if (platform::WriteWholeFile(platform::ToFileName(name), text.toStdString(), &why))
+        return;
     QMessageBox::warning(this, windowTitle(),
-                         "Could not save the trace to " + name + ": " + file.errorString());
+                         "Could not save the trace to " + name + ": " + QString::fromStdString(why));
 }
 
 void TraceViewWindow::updateStatus() {
