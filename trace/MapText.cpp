@@ -74,6 +74,14 @@ std::string FileNamePart(const std::string& path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+std::string MapFileNameFor(const std::string& exeName) {
+    const std::string name = FileNamePart(exeName);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return exeName + ".map";
+    return exeName.substr(0, exeName.size() - (name.size() - dot)) + ".map";
+}
+
 std::string UnitFileName(const std::string& header) {
     const std::size_t open = header.find('(');
     const std::size_t close = header.find(')');

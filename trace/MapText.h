@@ -25,4 +25,9 @@ std::string UnitFileName(const std::string& header);
 // The part of a path after its last backslash or colon (and slash on POSIX).
 std::string FileNamePart(const std::string& path);
 
+// The map file's name for an executable path: its extension (from the last
+// "." of its file name part) replaced by ".map", or ".map" appended when it
+// has none. The build writes the map under this name and start-up reads it.
+std::string MapFileNameFor(const std::string& exeName);
+
 } // namespace maptext

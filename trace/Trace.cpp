@@ -58,14 +58,6 @@ std::size_t placeText(std::uint8_t* at, const char* text, std::size_t length) {
 
 } // namespace
 
-std::string MapFileNameFor(const std::string& exeName) {
-    const std::string name = maptext::FileNamePart(exeName);
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos)
-        return exeName + ".map";
-    return exeName.substr(0, exeName.size() - (name.size() - dot)) + ".map";
-}
-
 void InitTrace() {
     InitTrace(platform::ExeName());
 }

@@ -6,6 +6,7 @@
 // Start-up calls InitTraceReportingErrors() (or InitTrace()) once, after the
 // application object exists and before any window; the exit chain releases
 // everything at program exit (platform::RunExitProcs()).
+#include "trace/MapText.h"
 #include "trace/RangeList.h"
 
 #include <cstdint>
@@ -44,9 +45,7 @@ void InitTrace(const std::string& exeName);
 void InitTraceReportingErrors();
 void InitTraceReportingErrors(const std::string& exeName);
 
-// The map file's name for an executable path: its extension replaced by
-// ".map", or ".map" appended when it has none.
-std::string MapFileNameFor(const std::string& exeName);
+using maptext::MapFileNameFor;
 
 // Sends Msg (first 255 characters, up to a NUL) at level 1. Never inlined:
 // it takes its own return address to find its caller.

@@ -1,4 +1,5 @@
 #include "tools/mapgen/LinkMap.h"
+#include "trace/MapText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -59,13 +60,8 @@ std::string hex8(std::uint32_t v) {
     return buf;
 }
 
-std::string baseName(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\:");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string unitName(const std::string& path) {
-    std::string name = baseName(path);
+    std::string name = maptext::FileNamePart(path);
     const std::size_t dot = name.rfind('.');
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
@@ -77,19 +73,12 @@ std::string unitName(const std::string& path) {
 std::string sectionHeader(const std::string& file) {
     std::string unit = unitName(file);
     std::erase_if(unit, [](char c) { return c == '(' || c == ')'; });
-    const std::string shown = file.find(')') == std::string::npos ? file : baseName(file);
+    const std::string shown = file.find(')') == std::string::npos ? file : maptext::FileNamePart(file);
     return "Line numbers for " + unit + "(" + shown + ") segment .text";
 }
 
 } // namespace
 
-std::string MapFileNameFor(const std::string& executable) {
-    const std::string name = baseName(executable);
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos)
-        return executable + ".map";
-    return executable.substr(0, executable.size() - (name.size() - dot)) + ".map";
-}
 
 void SortPublics(std::vector<PublicSymbol>& publics) {
     std::sort(publics.begin(), publics.end(), [](const PublicSymbol& a, const PublicSymbol& b) {

@@ -46,7 +46,5 @@ void WriteLinkMap(std::ostream& out, const LinkMap& map);
 void SortPublics(std::vector<PublicSymbol>& publics);
 void NormaliseLines(std::vector<LineEntry>& lines);
 
-// "<executable>.map": the extension replaced, or appended when there is none.
-std::string MapFileNameFor(const std::string& executable);
 
 } // namespace mapgen

@@ -2,6 +2,7 @@
 // beside it (or where given). The map is written to a temporary file and
 // renamed into place, so a failed run never leaves half a map behind.
 #include "tools/mapgen/LinkMap.h"
+#include "trace/MapText.h"
 
 #include <cstdio>
 #include <fstream>
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string executable = argv[1];
-    const std::string mapName = argc == 3 ? argv[2] : mapgen::MapFileNameFor(executable);
+    const std::string mapName = argc == 3 ? argv[2] : maptext::MapFileNameFor(executable);
     const std::string temporary = mapName + ".tmp";
     try {
         const mapgen::LinkMap map = mapgen::ReadLinkMap(executable);
