@@ -1,5 +1,7 @@
 #include "platform/TraceWindow.h"
 
+#include "platform/LittleEndian.h"
+
 #include <atomic>
 #include <cstring>
 #include <utility>
@@ -135,11 +137,6 @@ bool sendAll(int fd, const std::uint8_t* p, std::size_t n, Clock::time_point dea
     return true;
 }
 
-void putLE(std::uint8_t* p, std::uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 } // namespace
 
 TraceWindow TraceWindow::Find() {
@@ -177,9 +174,9 @@ void TraceWindow::SendCopyData(std::uintptr_t wParam, const void* data, std::uin
     const auto deadline = Clock::now() + TraceWindowTimeout();
 
     std::uint8_t header[TraceHeaderSize];
-    putLE(header, wParam, 8);
-    putLE(header + 8, 0, 8); // dwData
-    putLE(header + 16, size, 4);
+    PutLE(header, wParam, 8);
+    PutLE(header + 8, 0, 8); // dwData
+    PutLE(header + 16, size, 4);
     if (sendAll(fd, header, sizeof header, deadline) &&
         sendAll(fd, static_cast<const std::uint8_t*>(data), size, deadline)) {
         // The answer says the viewer has handled the record.

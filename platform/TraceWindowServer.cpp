@@ -1,6 +1,7 @@
 #include "platform/TraceWindowServer.h"
 
 #ifndef _WIN32
+#include "platform/LittleEndian.h"
 #include "platform/TraceWindow.h"
 
 #include <cerrno>
@@ -62,13 +63,6 @@ int readExactly(int fd, std::uint8_t* p, std::size_t n, Clock::time_point deadli
         got += static_cast<std::size_t>(r);
     }
     return 1;
-}
-
-std::uint64_t getLE(const std::uint8_t* p, int bytes) {
-    std::uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        v = (v << 8) | p[i];
-    return v;
 }
 
 void setError(std::string* error, const std::string& text) {
@@ -167,9 +161,9 @@ TraceWindowServer::ReadResult TraceWindowServer::ReadMessage(int connection, Tra
         setError(error, "incomplete header");
         return ReadResult::Malformed;
     }
-    out.wParam = getLE(header, 8);
-    out.dwData = getLE(header + 8, 8);
-    out.cbData = static_cast<std::uint32_t>(getLE(header + 16, 4));
+    out.wParam = GetLE(header, 8);
+    out.dwData = GetLE(header + 8, 8);
+    out.cbData = static_cast<std::uint32_t>(GetLE(header + 16, 4));
     if (out.cbData > MaxRecordSize) {
         setError(error, "record of " + std::to_string(out.cbData) + " bytes is too large");
         return ReadResult::Malformed;

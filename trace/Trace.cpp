@@ -3,6 +3,7 @@
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/ExitChain.h"
+#include "platform/LittleEndian.h"
 #include "platform/TraceWindow.h"
 #include "trace/MapText.h"
 
@@ -34,16 +35,6 @@ void releaseState() {
 
 // x86 and x86-64 near call: opcode and 32-bit displacement.
 constexpr std::intptr_t CallInstructionLength = 5;
-
-void putLE32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-void putLE16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
 
 // Places at most 255 characters of text, stopping before a NUL, and a NUL
 // after them; returns the number of characters placed.
@@ -136,7 +127,7 @@ void SendTrace(const void* ReturnAddress, std::uint8_t Level, const std::string&
     const std::uint16_t timeFields[8] = {utc.wYear, utc.wMonth,  utc.wDayOfWeek, utc.wDay,
                                          utc.wHour, utc.wMinute, utc.wSecond,    utc.wMilliseconds};
     for (int i = 0; i < 8; ++i)
-        putLE16(buf + TTraceRecord::UtcTime + 2 * i, timeFields[i]);
+        platform::PutLE(buf + TTraceRecord::UtcTime + 2 * i, timeFields[i], 2);
 
     const TRange* line = LineList->Range(LineList->Find(caller));
     const TRange1* symbol = PublicList->Range1(PublicList->Find(caller));
@@ -149,9 +140,9 @@ void SendTrace(const void* ReturnAddress, std::uint8_t Level, const std::string&
     const std::uint32_t length =
         static_cast<std::uint32_t>(TTraceRecord::HeaderSize + a + 1 + b + 1);
 
-    putLE32(buf + TTraceRecord::RecordLength, length);
-    putLE32(buf + TTraceRecord::CodeOffset, static_cast<std::uint32_t>(caller - AddrDelta));
-    putLE32(buf + TTraceRecord::LineNumber, static_cast<std::uint32_t>(line->LineNumber));
+    platform::PutLE(buf + TTraceRecord::RecordLength, length, 4);
+    platform::PutLE(buf + TTraceRecord::CodeOffset, static_cast<std::uint32_t>(caller - AddrDelta), 4);
+    platform::PutLE(buf + TTraceRecord::LineNumber, static_cast<std::uint32_t>(line->LineNumber), 4);
     buf[TTraceRecord::Level] = Level;
 
     viewer.SendCopyData(platform::MainFormHandle(), buf, length);

@@ -8,24 +8,13 @@
 // everything at program exit (platform::RunExitProcs()).
 #include "trace/MapText.h"
 #include "trace/RangeList.h"
+#include "trace/TraceRecord.h"
 
 #include <cstdint>
 #include <string>
 
 inline constexpr int TraceBufferSize = 2000;
 inline constexpr std::uint8_t TraceLevel = 1;
-
-// Wire layout of one record: packed, little-endian.
-namespace TTraceRecord {
-inline constexpr int RecordLength = 0; // u32: 29 + a + 1 + b + 1
-inline constexpr int CodeOffset = 4;   // u32: caller address minus AddrDelta
-inline constexpr int LineNumber = 8;   // i32
-inline constexpr int UtcTime = 12;     // 8 x u16, SYSTEMTIME order
-inline constexpr int Level = 28;       // u8
-inline constexpr int Location = 29;    // symbol, blank, unit file name, NUL
-inline constexpr int HeaderSize = 29;
-inline constexpr int MaxTextLength = 255;
-} // namespace TTraceRecord
 
 // Facility state, process-wide from InitTrace to TraceExitProc.
 extern TRangeList* LineList;

@@ -1,46 +1,24 @@
 #include "TraceCatcher.h"
 
 #include "platform/TraceWindowServer.h"
+#include "trace/TraceRecord.h"
 
 #include <condition_variable>
-#include <cstring>
-
-namespace {
-std::uint32_t le32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
-std::uint16_t le16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-} // namespace
 
 bool ParseTraceRecord(const std::vector<std::uint8_t>& bytes, CaughtTrace& out) {
-    out.wellFormed = false;
-    if (bytes.size() < 31)
+    TTraceFields fields;
+    std::string why;
+    out.wellFormed = ReadTraceRecord(bytes.data(), bytes.size(), fields, why);
+    if (!out.wellFormed)
         return false;
-    const std::uint8_t* p = bytes.data();
-    out.RecordLength = le32(p);
-    out.CodeOffset = le32(p + 4);
-    out.LineNumber = static_cast<std::int32_t>(le32(p + 8));
-    std::uint16_t* t = &out.UtcTime.wYear;
-    for (int i = 0; i < 8; ++i)
-        t[i] = le16(p + 12 + 2 * i);
-    out.Level = p[28];
-    if (out.RecordLength != bytes.size())
-        return false;
-    const auto* end = p + bytes.size();
-    const auto* locEnd =
-        static_cast<const std::uint8_t*>(std::memchr(p + 29, 0, bytes.size() - 29));
-    if (!locEnd || locEnd + 1 >= end)
-        return false;
-    const auto* textEnd =
-        static_cast<const std::uint8_t*>(std::memchr(locEnd + 1, 0, end - (locEnd + 1)));
-    if (textEnd != end - 1)
-        return false;
-    out.Location.assign(reinterpret_cast<const char*>(p + 29), locEnd - (p + 29));
-    out.MessageText.assign(reinterpret_cast<const char*>(locEnd + 1), textEnd - (locEnd + 1));
-    out.wellFormed = true;
+    out.RecordLength = fields.RecordLength;
+    out.CodeOffset = fields.CodeOffset;
+    out.LineNumber = fields.LineNumber;
+    const std::uint16_t* u = fields.UtcTime;
+    out.UtcTime = {u[0], u[1], u[2], u[3], u[4], u[5], u[6], u[7]};
+    out.Level = fields.Level;
+    out.Location = std::move(fields.Location);
+    out.MessageText = std::move(fields.MessageText);
     return true;
 }
 

@@ -1,18 +1,12 @@
 #include "tools/traceview/TraceRow.h"
 
+#include "trace/TraceRecord.h"
+
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <iterator>
 
 namespace traceview {
-
-namespace {
-constexpr std::size_t HeaderSize = 29;
-
-std::uint32_t le32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
-} // namespace
 
 bool ParseRecord(const std::vector<std::uint8_t>& bytes, std::uint32_t cbData, TraceRow& row,
                  std::string& why) {
@@ -21,45 +15,18 @@ bool ParseRecord(const std::vector<std::uint8_t>& bytes, std::uint32_t cbData, T
             "received " + std::to_string(bytes.size()) + " of " + std::to_string(cbData) + " bytes";
         return false;
     }
-    if (bytes.size() < HeaderSize + 2) {
-        why = "record of " + std::to_string(bytes.size()) + " bytes is shorter than the least 31";
+    TTraceFields fields;
+    if (!ReadTraceRecord(bytes.data(), bytes.size(), fields, why))
         return false;
-    }
-    const std::uint8_t* p = bytes.data();
-    const std::uint32_t length = le32(p);
-    if (length != cbData) {
-        why = "RecordLength " + std::to_string(length) + " differs from the " +
-              std::to_string(cbData) + " bytes sent";
-        return false;
-    }
-    const std::uint8_t* end = p + bytes.size();
-    const auto* locEnd =
-        static_cast<const std::uint8_t*>(std::memchr(p + HeaderSize, 0, bytes.size() - HeaderSize));
-    if (!locEnd || locEnd + 1 >= end) {
-        why = "Location has no NUL";
-        return false;
-    }
-    const auto* textEnd =
-        static_cast<const std::uint8_t*>(std::memchr(locEnd + 1, 0, end - (locEnd + 1)));
-    if (!textEnd) {
-        why = "MessageText has no NUL";
-        return false;
-    }
-    if (textEnd != end - 1) {
-        why = "bytes after the MessageText's NUL";
-        return false;
-    }
-    row.CodeOffset = le32(p + 4);
-    row.LineNumber = static_cast<std::int32_t>(le32(p + 8));
-    for (int i = 0; i < 8; ++i)
-        row.UtcTime[i] = static_cast<std::uint16_t>(p[12 + 2 * i] | p[13 + 2 * i] << 8);
-    row.Level = p[28];
-    const std::string location(reinterpret_cast<const char*>(p + HeaderSize),
-                               locEnd - (p + HeaderSize));
+    row.CodeOffset = fields.CodeOffset;
+    row.LineNumber = fields.LineNumber;
+    std::copy(std::begin(fields.UtcTime), std::end(fields.UtcTime), row.UtcTime);
+    row.Level = fields.Level;
+    const std::string& location = fields.Location;
     const std::size_t blank = location.rfind(' ');
     row.Symbol = blank == std::string::npos ? location : location.substr(0, blank);
     row.UnitFile = blank == std::string::npos ? std::string() : location.substr(blank + 1);
-    row.MessageText.assign(reinterpret_cast<const char*>(locEnd + 1), textEnd - (locEnd + 1));
+    row.MessageText = std::move(fields.MessageText);
     return true;
 }
 
