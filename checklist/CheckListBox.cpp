@@ -1,29 +1,16 @@
 #include "checklist/CheckListBox.h"
 
 #include "platform/Canvas.h"
+#include "platform/MulDiv.h"
 #include "platform/ScreenInfo.h"
 #include "platform/SystemColors.h"
 
 #include <QtGlobal>
 #include <algorithm>
-#include <cstdint>
-#include <cstdlib>
 
 using platform::TCanvas;
 
-namespace {
-
-// a * b / c in 64 bits, rounded to the nearest integer, halves away from zero.
-int MulDiv(int a, int b, int c) {
-    if (c == 0)
-        return -1;
-    const std::int64_t n = static_cast<std::int64_t>(a) * b;
-    const std::int64_t an = std::llabs(n), ac = std::llabs(c);
-    const std::int64_t q = (2 * an + ac) / (2 * ac);
-    return static_cast<int>(((n < 0) != (c < 0)) ? -q : q);
-}
-
-} // namespace
+using platform::MulDiv;
 
 TCheckListBox::TCheckListBox(QWidget* parent) : TCustomGrid(parent) {
     checkSize_ = 13;

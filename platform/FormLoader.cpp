@@ -6,6 +6,7 @@
 #include "platform/ComboBox.h"
 #include "platform/Form.h"
 #include "platform/Memo.h"
+#include "platform/MulDiv.h"
 #include "platform/SpeedButton.h"
 
 #include <QFile>
@@ -126,12 +127,6 @@ bool equalsNoCase(const std::string& a, const char* b) {
     return qstricmp(a.c_str(), b) == 0;
 }
 
-// Rounds halves away from zero, as the platform's MulDiv does.
-int mulDiv(std::int64_t a, std::int64_t b, std::int64_t c) {
-    return static_cast<int>(
-        std::llround(static_cast<double>(a) * static_cast<double>(b) / static_cast<double>(c)));
-}
-
 QVariant toVariant(const TFormValue& v, const QMetaProperty& property) {
     switch (v.kind) {
     case TFormValue::Kind::Integer:
@@ -172,7 +167,7 @@ void applyFont(TForm& form, QWidget* widget, const TFormProperty& p) {
         // A negative height is the character height in pixels at the form's
         // pixels per inch; points keep the size right on any screen.
         const int h = std::abs(integerOf(widget, p));
-        font.setPointSize(std::max(1, mulDiv(h, 72, form.PixelsPerInch())));
+        font.setPointSize(std::max(1, MulDiv(h, 72, form.PixelsPerInch())));
     } else if (equalsNoCase(attr, "Size")) {
         font.setPointSize(std::max(1, integerOf(widget, p)));
     } else if (equalsNoCase(attr, "Style")) {
