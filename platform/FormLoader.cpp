@@ -209,26 +209,9 @@ bool applyGeometry(QObject* component, const TFormProperty& p) {
     if (which < 0)
         return false;
     const int v = integerOf(component, p);
-    if (w->isWindow()) {
-        // The window's outer size; window systems without a frame (offscreen,
-        // a bare X server) give the client area all of it.
-        switch (which) {
-        case 0:
-            w->move(v, w->y());
-            break;
-        case 1:
-            w->move(w->x(), v);
-            break;
-        case 2:
-            w->resize(v, w->height());
-            break;
-        case 3:
-            w->resize(w->width(), v);
-            break;
-        }
-        return true;
-    }
-    QRect g = w->geometry();
+    // A window is placed by its outer size; window systems without a frame
+    // (offscreen, a bare X server) give the client area all of it.
+    QRect g = w->isWindow() ? QRect(w->pos(), w->size()) : w->geometry();
     switch (which) {
     case 0:
         g.moveLeft(v);
@@ -243,7 +226,12 @@ bool applyGeometry(QObject* component, const TFormProperty& p) {
         g.setHeight(v);
         break;
     }
-    w->setGeometry(g);
+    if (w->isWindow()) {
+        w->move(g.topLeft());
+        w->resize(g.size());
+    } else {
+        w->setGeometry(g);
+    }
     return true;
 }
 
