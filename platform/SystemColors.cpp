@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QPalette>
 #include <QWidget>
-#include <cctype>
 
 namespace platform {
 
@@ -54,41 +53,6 @@ QColor ColorToQColor(TColor color, const QPalette& palette) {
 
 QColor ColorToQColor(TColor color, const QWidget* widget) {
     return ColorToQColor(color, widget ? widget->palette() : QApplication::palette());
-}
-
-TColor QColorToColor(const QColor& c) {
-    return static_cast<TColor>(c.red()) | (static_cast<TColor>(c.green()) << 8) |
-           (static_cast<TColor>(c.blue()) << 16);
-}
-
-bool IdentToColor(const std::string& ident, TColor& color) {
-    static const struct {
-        const char* name;
-        TColor value;
-    } names[] = {
-        {"clwindow", clWindow},
-        {"clwindowtext", clWindowText},
-        {"clhighlight", clHighlight},
-        {"clhighlighttext", clHighlightText},
-        {"clbtnface", clBtnFace},
-        {"clbtnshadow", clBtnShadow},
-        {"clbtnhighlight", clBtnHighlight},
-        {"clbtntext", clBtnText},
-        {"clgraytext", clGrayText},
-        {"clblack", clBlack},
-        {"clwhite", clWhite},
-        {"clgray", clGray},
-        {"clred", clRed},
-    };
-    std::string lower;
-    for (char ch : ident)
-        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    for (const auto& n : names)
-        if (lower == n.name) {
-            color = n.value;
-            return true;
-        }
-    return false;
 }
 
 } // namespace platform

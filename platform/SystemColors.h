@@ -4,7 +4,6 @@
 // palette when it is used.
 #include <QColor>
 #include <cstdint>
-#include <string>
 
 class QPalette;
 class QWidget;
@@ -33,9 +32,5 @@ constexpr TColor clRed = 0x0000FF;
 // palette (a disabled control keeps its colours; it greys its text itself).
 QColor ColorToQColor(TColor color, const QPalette& palette);
 QColor ColorToQColor(TColor color, const QWidget* widget);
-TColor QColorToColor(const QColor& color);
-
-// "clWindow", "clBlack", ... (letter case ignored); false for an unknown name.
-bool IdentToColor(const std::string& ident, TColor& color);
 
 } // namespace platform
