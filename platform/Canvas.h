@@ -28,7 +28,6 @@ public:
     QColor FontColor() const { return fontColor_; }
     void SetFontColor(const QColor& c) { fontColor_ = c; }
 
-    QPoint PenPos() const { return penPos_; }
     void MoveTo(int X, int Y) { penPos_ = QPoint(X, Y); }
     // Pixels from the pen position up to (X, Y), that point excluded; the
     // pen position becomes (X, Y).

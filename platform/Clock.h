@@ -20,7 +20,6 @@ public:
 
     double Now() const { return now_; }
     void Set(double days) { now_ = days; }
-    void Advance(double days) { now_ += days; }
     void AdvanceMs(double ms) { now_ += ms / MsPerDay; }
 
     // What a blocking wait does, under this clock, whenever it would block:

@@ -28,7 +28,6 @@ public:
     void SetEcho(bool on) { echo_ = on; }
     void SetResponder(Responder r) { responder_ = std::move(r); }
     void FailOpen(const std::string& name) { failingNames_.insert(name); }
-    void AllowOpen(const std::string& name) { failingNames_.erase(name); }
     void SetLineSettingsFail(bool fail) { lineSettingsFail_ = fail; }
     // A write takes at most this many bytes (-1: all).
     void SetWriteLimit(int limit) { writeLimit_ = limit; }

@@ -44,7 +44,6 @@ public:
     TModalResult ShowModal();
     TModalResult ModalResult() const { return modalResult_; }
     void SetModalResult(TModalResult value);
-    bool IsModal() const { return modalLoop_ != nullptr; }
 
     // The pixels per inch the layout was made at; font heights are converted with it.
     int PixelsPerInch() const { return pixelsPerInch_; }

@@ -94,7 +94,6 @@ public:
     // fires when it opens, OnChange when the last one closes.
     void BeginUpdate();
     void EndUpdate();
-    int UpdateCount() const { return updateCount_; }
 
     TNotifyEvent OnChanging;
     TNotifyEvent OnChange;

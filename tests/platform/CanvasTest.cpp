@@ -114,10 +114,13 @@ TEST(Canvas, TextShowsMnemonicsAndStaysInsideItsRectangle) {
         platform::TCanvas c(p);
         c.TextRect(QRect(0, 10, 10, 10), "WWWWWWWW");
     }
-    for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 60; ++x)
-            if (img.pixelColor(x, y) != QColor(Qt::white))
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 60; ++x) {
+            if (img.pixelColor(x, y) != QColor(Qt::white)) {
                 EXPECT_TRUE(QRect(0, 10, 10, 10).contains(x, y)) << x << "," << y;
+            }
+        }
+    }
 }
 
 } // namespace
