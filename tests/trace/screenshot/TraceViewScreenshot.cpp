@@ -9,8 +9,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <iterator>
 #include <thread>
 
 int main(int argc, char** argv) {
@@ -38,8 +40,9 @@ int main(int argc, char** argv) {
         app.processEvents(QEventLoop::WaitForMoreEvents, 50);
 
     // A record whose text has no NUL: counted as malformed.
-    std::vector<std::uint8_t> broken(29, 0);
-    broken.insert(broken.end(), {'S', ' ', 'U', 0, 'x'});
+    const std::uint8_t tail[] = {'S', ' ', 'U', 0, 'x'};
+    std::vector<std::uint8_t> broken(29 + sizeof tail, 0);
+    std::copy(std::begin(tail), std::end(tail), broken.begin() + 29);
     broken[0] = static_cast<std::uint8_t>(broken.size());
     std::atomic<bool> sent{false};
     std::thread sender([&] {
