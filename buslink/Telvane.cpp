@@ -110,6 +110,18 @@ bool T_Telvane::OpenPort() {
 
 void T_Telvane::ClosePort() {
     FComHandle.reset();
+    FPortLost = false;
+}
+
+void T_Telvane::ReopenFailedPort() {
+    const bool failed = FComHandle ? FComHandle->Failed() : FPortLost;
+    if (!failed)
+        return;
+    // The modules' diagnostic mode went with the device: a start must go out again.
+    for (TModuleNode* m = FModules.Next; m; m = m->Next)
+        m->DiagnosticActive = false;
+    OpenPort();
+    FPortLost = !Opened();
 }
 
 bool T_Telvane::WritePort(const std::uint8_t* Block, int Count) {
@@ -135,6 +147,8 @@ bool T_Telvane::ReadInput() {
     const int read = FComHandle->Read(FInBuffer + FInLength, std::min(waiting, room));
     FInLength += std::clamp(read, 0, room);
     if (FInLength > InBufferLimit) {
+        // InUse stays set while the box is open (and the poll timer is off), so
+        // no second read, and no second box, can start meanwhile.
         platform::ShowMessage("Software error- Input Buffer overflow");
         FInUse = false;
         return false;
@@ -157,8 +171,8 @@ std::uint8_t T_Telvane::FrameChecksum(const std::uint8_t* Frame, int Len) {
     return buslink::FrameChecksum(Frame, Len);
 }
 
-bool T_Telvane::ExtractFrame() {
-    return buslink::ExtractFrame(FInBuffer, FInLength, FReceived) == buslink::TExtract::Frame;
+buslink::TExtract T_Telvane::ExtractFrame() {
+    return buslink::ExtractFrame(FInBuffer, FInLength, FReceived);
 }
 
 void T_Telvane::ShiftInput(int Count) {
@@ -259,6 +273,8 @@ void T_Telvane::DiagnosticRequest(std::uint8_t Address, std::uint8_t Service, in
 }
 
 void T_Telvane::StartDiagnostic(std::uint8_t Address, int& Res) {
+    if (FindModule(Address))
+        ReopenFailedPort();
     DiagnosticRequest(Address, 0x10, Res);
 }
 
@@ -338,8 +354,12 @@ void T_Telvane::PollTick() {
     if (!alive)
         return; // destroyed from within one of ReadInput's message boxes
 
-    // Frame phase.
-    while (ExtractFrame()) {
+    // Frame phase. A dropped byte does not end it: unusable input is worked
+    // off in the same cycle, so line noise never piles up in FInBuffer and the
+    // frames behind it are seen at once.
+    for (buslink::TExtract found; (found = ExtractFrame()) != buslink::TExtract::NoFrame;) {
+        if (found == buslink::TExtract::Dropped)
+            continue;
         if (FReceived.SA == FTester) {
             if (TModuleNode* m = FindModule(FReceived.TA))
                 for (TRequestNode* r = m->Requests.Next; r; r = r->Next)

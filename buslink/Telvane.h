@@ -3,6 +3,7 @@
 // request queue per registered module address and polls the port every 100 ms.
 // A Qt object by nature: it owns a timer and is owned by its form.
 #include "buslink/BusMessage.h"
+#include "buslink/Frame.h"
 
 #include <QObject>
 
@@ -88,6 +89,8 @@ public:
     void UnregisterModule(std::uint8_t Address);
     // Blocking: they dispatch events until the poll cycle or their own
     // deadline (time-out plus one poll interval) completes the request.
+    // StartDiagnostic first opens a port whose device has failed again by its
+    // name (a converter plugged back in).
     void StartDiagnostic(std::uint8_t Address, int& Res);
     void StopDiagnostic(std::uint8_t Address, int& Res);
     // Msg.SA := Tester; on return Msg holds the reply (lrOk) or the request
@@ -104,10 +107,11 @@ private:
     void ClosePort();
     bool WritePort(const std::uint8_t* Block, int Count);
     bool ReadInput();
+    void ReopenFailedPort();
 
     bool SendFrame(TBusMessage Msg);
     static std::uint8_t FrameChecksum(const std::uint8_t* Frame, int Len);
-    bool ExtractFrame();
+    buslink::TExtract ExtractFrame();
     void ShiftInput(int Count);
     static bool SameMessage(const TBusMessage& A, const TBusMessage& B);
 
@@ -133,6 +137,9 @@ private:
     TBusMessage FReceived;
     bool FShowErrors = true;
     bool FInUse = false;
+    // The device failed and opening it again was given up: the next
+    // StartDiagnostic tries once more.
+    bool FPortLost = false;
     // Waited-on requests of removed modules: kept until their waiter is done.
     TRequestNode FOrphans;
 };

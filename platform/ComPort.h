@@ -22,6 +22,11 @@ public:
     virtual int BytesWaiting() = 0;
     // Takes up to maxCount of the waiting bytes without waiting; the number taken.
     virtual int Read(std::uint8_t* into, int maxCount) = 0;
+    // True once the device has gone away since it was opened (a converter
+    // pulled out): from then on the port writes, reads and counts nothing, and
+    // only opening the name again reaches a device that came back. Asks the
+    // driver when nothing has shown the failure yet.
+    virtual bool Failed() = 0;
 };
 
 // The device behind a port name: on Linux "COM<n>" is the device named by the

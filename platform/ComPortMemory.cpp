@@ -8,18 +8,23 @@ namespace {
 
 class MemoryComPort final : public ComPort {
 public:
-    explicit MemoryComPort(MemoryConverter& converter) : converter_(converter) {}
+    explicit MemoryComPort(MemoryConverter& converter)
+        : converter_(converter), unplugs_(converter.Unplugs()) {}
     ~MemoryComPort() override { converter_.PortClosed(); }
 
     bool ApplyLineSettings(int baudRate) override { return converter_.LineSettings(baudRate); }
     int Write(const std::uint8_t* data, int count) override {
-        return converter_.Write(data, count);
+        return Failed() ? 0 : converter_.Write(data, count);
     }
-    int BytesWaiting() override { return converter_.Pending(); }
-    int Read(std::uint8_t* into, int maxCount) override { return converter_.Read(into, maxCount); }
+    int BytesWaiting() override { return Failed() ? 0 : converter_.Pending(); }
+    int Read(std::uint8_t* into, int maxCount) override {
+        return Failed() ? 0 : converter_.Read(into, maxCount);
+    }
+    bool Failed() override { return unplugs_ != converter_.Unplugs(); }
 
 private:
     MemoryConverter& converter_;
+    const int unplugs_; // the converter's count when this port was opened
 };
 
 } // namespace
@@ -31,10 +36,16 @@ MemoryConverter::~MemoryConverter() = default;
 
 std::unique_ptr<ComPort> MemoryConverter::Open(const std::string& name) {
     opens_.push_back(name);
-    if (failingNames_.count(name))
+    if (unplugged_ || failingNames_.count(name))
         return nullptr;
     ++openPorts_;
     return std::make_unique<MemoryComPort>(*this);
+}
+
+void MemoryConverter::Unplug() {
+    unplugged_ = true;
+    ++unplugs_;
+    input_.clear();
 }
 
 bool MemoryConverter::LineSettings(int baud) {

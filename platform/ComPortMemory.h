@@ -31,6 +31,10 @@ public:
     void SetLineSettingsFail(bool fail) { lineSettingsFail_ = fail; }
     // A write takes at most this many bytes (-1: all).
     void SetWriteLimit(int limit) { writeLimit_ = limit; }
+    // The converter is pulled out: the ports opened so far fail for good, its
+    // pending bytes are lost, and opening fails until it is plugged back.
+    void Unplug();
+    void PlugBack() { unplugged_ = false; }
     // Bytes handed to the link by its next reads.
     void Feed(const Bytes& bytes) { input_.insert(input_.end(), bytes.begin(), bytes.end()); }
 
@@ -45,6 +49,8 @@ public:
     // --- called by the ports
     std::unique_ptr<ComPort> Open(const std::string& name);
     void PortClosed() { --openPorts_; }
+    // How often it was pulled out: a port opened before the last time has failed.
+    int Unplugs() const { return unplugs_; }
     bool LineSettings(int baud);
     int Write(const std::uint8_t* data, int count);
     int Read(std::uint8_t* into, int maxCount);
@@ -59,6 +65,8 @@ private:
     std::vector<Bytes> writes_;
     std::vector<std::string> opens_;
     int openPorts_ = 0;
+    bool unplugged_ = false;
+    int unplugs_ = 0;
     int lastBaud_ = 0;
     ComPortOverride override_;
 };

@@ -13,9 +13,23 @@ namespace {
 // Longest a synchronous write may take: a frame needs about 12 ms at 10400 baud.
 constexpr int WriteTimeoutMs = 1000;
 
+// Errors of a device that is no longer there (a hung-up terminal, a removed adapter).
+bool DeviceGone(QSerialPort::SerialPortError error) {
+    return error == QSerialPort::ResourceError || error == QSerialPort::DeviceNotFoundError ||
+           error == QSerialPort::ReadError || error == QSerialPort::WriteError;
+}
+
 class SerialComPort final : public ComPort {
 public:
-    explicit SerialComPort(const std::string& path) { port_.setPortName(FromFileName(path)); }
+    explicit SerialComPort(const std::string& path) {
+        port_.setPortName(FromFileName(path));
+        // Qt reports such errors from its own reads too, between our calls.
+        QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
+                         [this](QSerialPort::SerialPortError error) {
+                             if (port_.isOpen() && DeviceGone(error))
+                                 failed_ = true;
+                         });
+    }
     ~SerialComPort() override { port_.close(); }
 
     bool Open() { return port_.open(QIODevice::ReadWrite); }
@@ -34,7 +48,7 @@ public:
     }
 
     int Write(const std::uint8_t* data, int count) override {
-        if (count <= 0)
+        if (count <= 0 || failed_)
             return 0;
         const qint64 queued = port_.write(reinterpret_cast<const char*>(data), count);
         if (queued <= 0) {
@@ -55,13 +69,19 @@ public:
     }
 
     int BytesWaiting() override {
+        if (failed_)
+            return 0;
         const qint64 buffered = port_.bytesAvailable();
         const int driver = DriverInputQueue(static_cast<std::intptr_t>(port_.handle()));
+        if (driver < 0) { // the driver no longer knows the device
+            failed_ = true;
+            return 0;
+        }
         return static_cast<int>(buffered) + std::max(driver, 0);
     }
 
     int Read(std::uint8_t* into, int maxCount) override {
-        if (maxCount <= 0)
+        if (maxCount <= 0 || failed_)
             return 0;
         // Qt moves the driver's bytes into its buffer only on an event-loop pass;
         // a zero time-out pass does that now without waiting.
@@ -74,8 +94,15 @@ public:
         return static_cast<int>(std::max<qint64>(0, n));
     }
 
+    bool Failed() override {
+        if (!failed_)
+            BytesWaiting();
+        return failed_;
+    }
+
 private:
     QSerialPort port_;
+    bool failed_ = false;
 };
 
 } // namespace

@@ -62,7 +62,29 @@ TEST(ComPort, WriteCutShortLeavesNothingToGoOutLater) {
     EXPECT_EQ(port->Write(frame.data(), 5), 5);
     QCoreApplication::processEvents(); // where a port writes what it still holds
     EXPECT_EQ(drain(), frame);         // the frame alone, no rest of the flood
+    EXPECT_FALSE(port->Failed());      // a slow line is no failed device
     port.reset();
     close(master);
+}
+
+// The converter pulled out: its terminal hangs up under the open port.
+TEST(ComPort, HungUpDeviceFailsAndDoesNoMoreIo) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    auto port = platform::OpenComPort(ptsname(master));
+    ASSERT_NE(port, nullptr);
+    port->ApplyLineSettings(10400);
+    const std::vector<std::uint8_t> frame = {0x44, 0x52, 0xF0, 0x10, 0x96};
+    EXPECT_EQ(port->Write(frame.data(), 5), 5);
+    EXPECT_FALSE(port->Failed());
+
+    close(master);
+    EXPECT_TRUE(port->Failed());
+    EXPECT_EQ(port->Write(frame.data(), 5), 0);
+    EXPECT_EQ(port->BytesWaiting(), 0);
+    std::uint8_t into[8];
+    EXPECT_EQ(port->Read(into, 8), 0);
 }
 #endif

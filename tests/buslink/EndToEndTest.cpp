@@ -33,9 +33,11 @@ Bytes DataOf(const TBusMessage& m) {
 
 class EndToEnd : public ::testing::Test {
 protected:
-    void StartSim(const QStringList& args) {
+    // device: the path COM2 names (a --link path); the pseudo-terminal when empty.
+    void StartSim(const QStringList& args, const QString& device = {}) {
         ASSERT_TRUE(sim.Start(args)) << sim.Error().toStdString();
-        setenv("DORVIK_COM2", sim.PtyPath().toLocal8Bit().constData(), 1);
+        setenv("DORVIK_COM2", (device.isEmpty() ? sim.PtyPath() : device).toLocal8Bit().constData(),
+               1);
         link.setProperty("Port", 2);
         link.SetTester(0xF0);
         ASSERT_EQ(link.RegisterModule(0x52), lrOk);
@@ -117,6 +119,55 @@ TEST_F(EndToEnd, KeepAliveGoesOutWhileIdleInDiagnosticMode) {
     TBusMessage read = Request({0x22, 0xC9, 0xFE});
     link.Transact(read, res);
     EXPECT_EQ(res, lrOk);
+}
+
+// The converter pulled out mid-session and plugged back in: a new terminal
+// (perhaps under the old number) behind the same path. The stop fails; a start while it is out asks Abort or
+// Retry; the first start once it is back opens it again and starts the session.
+TEST_F(EndToEnd, ConverterPluggedBackInStartsAgainOnTheNextStart) {
+    QTemporaryDir dir;
+    const QString device = dir.filePath("gem");
+    StartSim({"--link", device}, device);
+    int res = 99;
+    link.StartDiagnostic(0x52, res);
+    ASSERT_EQ(res, lrOk);
+
+    sim.Stop();
+    link.StopDiagnostic(0x52, res);
+    EXPECT_EQ(res, lrNoEcho);
+    link.StartDiagnostic(0x52, res); // the recorder answers Abort
+    EXPECT_EQ(res, lrNoEcho);
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Error opening COM2: "});
+
+    GemSimProcess again{DORVIK_GEMSIM_PATH};
+    ASSERT_TRUE(again.Start({"--link", device})) << again.Error().toStdString();
+    dialogs.Clear();
+    link.StartDiagnostic(0x52, res);
+    EXPECT_EQ(res, lrOk);
+    TBusMessage read = Request({0x22, 0xC9, 0xFE});
+    link.Transact(read, res);
+    EXPECT_EQ(res, lrOk);
+    EXPECT_EQ(again.Frames("RX").value(0), "44 52 F0 10 96");
+    EXPECT_TRUE(dialogs.Entries().empty());
+}
+
+// Noise at about the line's full rate: a start during it and one right after
+// it succeed, and no overflow box is shown.
+TEST_F(EndToEnd, StartsDuringAndRightAfterLineNoise) {
+    StartSim({"--line-noise", "1000", "--line-noise-ms", "1500"});
+    RunFor(700);
+    int res = 99;
+    link.StartDiagnostic(0x52, res);
+    EXPECT_EQ(res, lrOk);
+    link.StopDiagnostic(0x52, res);
+    EXPECT_EQ(res, lrOk);
+    RunFor(1000); // the noise is over
+    link.StartDiagnostic(0x52, res);
+    EXPECT_EQ(res, lrOk);
+    TBusMessage read = Request({0x22, 0xC9, 0xFE});
+    link.Transact(read, res);
+    EXPECT_EQ(res, lrOk);
+    EXPECT_TRUE(dialogs.Entries().empty()) << dialogs.Texts().front();
 }
 
 // --link makes a path name the pseudo-terminal: it replaces an earlier link

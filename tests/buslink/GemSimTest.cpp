@@ -1,5 +1,6 @@
 // The simulator's logic in-process: bytes in, bytes out, time passed by hand.
 #include "GemSim.h"
+#include "LineNoise.h"
 #include "Options.h"
 
 #include "buslink/Frame.h"
@@ -150,6 +151,48 @@ TEST(GemSim, GarbageAndFloodsNeverMakeItAnswerWrongly) {
             ++frames;
     }
     EXPECT_GE(frames, 1);
+}
+
+// --line-noise: the byte rate for the time asked, then silence; never a frame start.
+TEST(GemSimLineNoise, SendsItsRateForItsTimeAndNoByteCanStartAFrame) {
+    gemsim::LineNoise noise(1000, 1500, 10000, 1);
+    Bytes sent;
+    std::int64_t now = 10000;
+    int wakeUps = 0;
+    for (std::int64_t at; (at = noise.NextEventMs()) >= 0; ++wakeUps) {
+        ASSERT_GT(at, now);
+        now = at;
+        const Bytes part = noise.Take(now);
+        sent.insert(sent.end(), part.begin(), part.end());
+        if (now == 10500) {
+            EXPECT_EQ(sent.size(), 500u);
+        }
+    }
+    EXPECT_EQ(sent.size(), 1500u);
+    EXPECT_LE(wakeUps, 150); // in blocks of 10 ms, not byte by byte
+    EXPECT_TRUE(
+        std::none_of(sent.begin(), sent.end(), [](std::uint8_t b) { return (b & 0x0F) == 4; }));
+    EXPECT_TRUE(noise.Take(20000).empty());
+
+    gemsim::LineNoise forever(1040, 0, 0, 1);
+    EXPECT_EQ(forever.Take(60000).size(), 62400u);
+    EXPECT_GE(forever.NextEventMs(), 60000);
+    gemsim::LineNoise none(0, 0, 0, 1);
+    EXPECT_EQ(none.NextEventMs(), -1);
+    EXPECT_TRUE(none.Take(60000).empty());
+
+    std::string error;
+    const char* good[] = {"gemsim", "--line-noise", "1040", "--line-noise-ms", "6000"};
+    auto o = gemsim::ParseOptions(5, const_cast<char**>(good), error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->lineNoise, 1040);
+    EXPECT_EQ(o->lineNoiseMs, 6000);
+    for (std::vector<const char*> bad : {std::vector<const char*>{"gemsim", "--line-noise", "-1"},
+                                         {"gemsim", "--line-noise-ms", "soon"}}) {
+        EXPECT_FALSE(gemsim::ParseOptions(static_cast<int>(bad.size()),
+                                          const_cast<char**>(bad.data()), error));
+        EXPECT_FALSE(error.empty());
+    }
 }
 
 TEST(GemSimOptions, ParsesFlagsAndRefusesBadValues) {

@@ -137,3 +137,54 @@ TEST_F(LinkTest, ShortWriteFailsAndLongRecordIsNeverWritten) {
     EXPECT_FALSE(TelvaneTestAccess::SendFrame(*link, tooLong));
     EXPECT_TRUE(bus.Writes().empty());
 }
+
+// A converter pulled out and plugged back: the failed port is opened again by
+// its name at the next start, and the session starts with a start request
+// even though the link still counts the module in diagnostic mode (its stop
+// failed). Starts while it is still out ask Abort or Retry and fail.
+TEST_F(LinkTest, StartReopensAPortWhoseDeviceFailed) {
+    GemAnswersPositively();
+    const Bytes start = FrameOf(0x52, 0xF0, {0x10});
+    link->RegisterModule(0x52);
+    for (int startsWhileOut : {0, 1}) {
+        SCOPED_TRACE(startsWhileOut);
+        const size_t opens = bus.Opens().size();
+        int res = 99;
+        link->StartDiagnostic(0x52, res);
+        ASSERT_EQ(res, lrOk);
+        link->StopDiagnostic(0x52, res);
+        link->StartDiagnostic(0x52, res); // healthy: no second open
+        ASSERT_EQ(res, lrOk);
+        EXPECT_EQ(bus.Opens().size(), opens);
+
+        bus.Unplug();
+        bus.ClearWrites();
+        TBusMessage read = Request(0x52, {0x22, 0xC9, 0xFE});
+        link->Transact(read, res);
+        EXPECT_EQ(res, lrNoEcho);
+        link->StopDiagnostic(0x52, res);
+        EXPECT_EQ(res, lrNoEcho);
+        EXPECT_TRUE(bus.Writes().empty());
+        EXPECT_TRUE(link->Opened()); // the dead handle is held until the next start
+
+        for (int i = 0; i < startsWhileOut; ++i) {
+            link->StartDiagnostic(0x52, res); // the recorder answers Abort
+            EXPECT_EQ(res, lrNoEcho);
+            EXPECT_FALSE(link->Opened());
+        }
+        EXPECT_EQ(dialogs.Texts(), std::vector<std::string>(static_cast<size_t>(startsWhileOut),
+                                                            "Error opening COM1: "));
+
+        bus.PlugBack();
+        dialogs.Clear();
+        link->StartDiagnostic(0x52, res);
+        EXPECT_EQ(res, lrOk);
+        EXPECT_TRUE(link->Opened());
+        EXPECT_EQ(bus.Writes(), std::vector<Bytes>{start});
+        EXPECT_EQ(bus.Opens().size(), opens + 1 + static_cast<size_t>(startsWhileOut));
+        read = Request(0x52, {0x22, 0xC9, 0xFE});
+        link->Transact(read, res);
+        EXPECT_EQ(res, lrOk);
+        EXPECT_TRUE(dialogs.Entries().empty());
+    }
+}

@@ -18,6 +18,9 @@ const char* const Usage =
     "  --no-echo           no converter: nothing comes back at all\n"
     "  --silent            the converter echoes, the module never answers\n"
     "  --noise RATE        random bytes between frames, with probability RATE (0..1)\n"
+    "  --line-noise BPS    BPS bytes a second of noise that can never start a frame, sent\n"
+    "                      all the time (the line's full rate is about 1040)\n"
+    "  --line-noise-ms MS  line noise only during the first MS milliseconds (0: for ever)\n"
     "  --corrupt RATE      answers with a wrong checksum, with probability RATE (0..1)\n"
     "  --seed N            seed of the random faults (default 1)\n"
     "  --log FILE          one line per frame seen or sent\n"
@@ -112,6 +115,16 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
                 error = "bad rate for " + arg + " (0 to 1): " + v;
                 return std::nullopt;
             }
+        } else if (arg == "--line-noise" || arg == "--line-noise-ms") {
+            const char* v = value();
+            long n = 0;
+            if (!v)
+                return std::nullopt;
+            if (!parseInt(v, 0, arg == "--line-noise" ? 1000000L : 0x7fffffffL, n)) {
+                error = "bad value for " + arg + ": " + v;
+                return std::nullopt;
+            }
+            (arg == "--line-noise" ? o.lineNoise : o.lineNoiseMs) = static_cast<int>(n);
         } else if (arg == "--flags") {
             const char* v = value();
             if (!v)

@@ -14,6 +14,8 @@ struct Options {
     bool noEcho = false; // --no-echo: no converter, nothing comes back
     bool silent = false; // --silent: the converter echoes, the module never answers
     double noise = 0;    // --noise RATE: random bytes between frames
+    int lineNoise = 0;   // --line-noise BPS: bytes a second that start no frame
+    int lineNoiseMs = 0; // --line-noise-ms MS: only for the first MS ms (0: for ever)
     double corrupt = 0;  // --corrupt RATE: answers with a wrong checksum
     std::string logFile; // --log FILE
     unsigned seed = 1;   // --seed N: for the random faults

@@ -1,7 +1,9 @@
 // gemsim: the serial bus converter and the GEM behind a pseudo-terminal.
 #include "GemSim.h"
+#include "LineNoise.h"
 #include "Options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <poll.h>
 #include <sstream>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -72,6 +75,16 @@ void writeSome(int fd, const std::vector<std::uint8_t>& bytes) {
             return;
         }
     }
+}
+
+// Line noise is dropped while this much written earlier still waits unread: a
+// real line loses what no open port takes, and gemsim holds the terminal side
+// open itself, which would otherwise keep a backlog for the next tester.
+constexpr int LineNoiseBacklog = 256;
+
+int unreadBytes(int slave) {
+    int n = 0;
+    return ioctl(slave, FIONREAD, &n) == 0 ? n : 0;
 }
 
 void makeRaw(int fd) {
@@ -196,10 +209,14 @@ int main(int argc, char** argv) {
                              std::strerror(errno));
         });
 
+    LineNoise lineNoise(options.lineNoise, options.lineNoiseMs, monotonicMs(), options.seed);
+
     std::uint8_t buffer[4096];
     while (!stopRequested) {
         const std::int64_t now = monotonicMs();
-        const std::int64_t next = sim.NextEventMs();
+        std::int64_t next = sim.NextEventMs();
+        if (const std::int64_t noiseAt = lineNoise.NextEventMs(); noiseAt >= 0)
+            next = next < 0 ? noiseAt : std::min(next, noiseAt);
         int timeout = 1000;
         if (next >= 0)
             timeout = static_cast<int>(
@@ -216,6 +233,9 @@ int main(int argc, char** argv) {
         const std::int64_t after = monotonicMs();
         writeSome(master, sim.TakeDue(after));
         sim.Tick(after);
+        const std::vector<std::uint8_t> noise = lineNoise.Take(after);
+        if (!noise.empty() && unreadBytes(slave) < LineNoiseBacklog)
+            writeSome(master, noise);
     }
 
     // Only our own link goes: another simulator may have taken the path meanwhile.
