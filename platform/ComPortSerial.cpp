@@ -56,7 +56,7 @@ public:
 
     int BytesWaiting() override {
         const qint64 buffered = port_.bytesAvailable();
-        const int driver = DriverInputQueue(static_cast<std::intptr_t>(port_.handle()));
+        const int driver = DriverInputQueue(NativeHandleValue(port_.handle()));
         return static_cast<int>(buffered) + std::max(driver, 0);
     }
 
@@ -66,7 +66,7 @@ public:
         // Qt moves the driver's bytes into its buffer only on an event-loop pass;
         // a zero time-out pass does that now without waiting.
         if (port_.bytesAvailable() < maxCount &&
-            DriverInputQueue(static_cast<std::intptr_t>(port_.handle())) > 0) {
+            DriverInputQueue(NativeHandleValue(port_.handle())) > 0) {
             port_.waitForReadyRead(0);
         }
         const qint64 n = port_.read(reinterpret_cast<char*>(into), maxCount);
