@@ -24,7 +24,7 @@ if [[ "${1:-}" == "--under-xvfb" ]]; then
     gemsim_pid=""
     cleanup() {
         wineserver -k 2>/dev/null || true
-        [[ -n "$gemsim_pid" ]] && kill "$gemsim_pid" 2>/dev/null || true
+        if [[ -n "$gemsim_pid" ]]; then kill "$gemsim_pid" 2>/dev/null || true; fi
     }
     trap cleanup EXIT
 
