@@ -2,20 +2,7 @@
 
 #include "platform/Application.h"
 
-
 namespace {
-
-#ifdef _WIN32
-constexpr char Separator = '\\';
-constexpr const char* Delimiters = "\\:";
-#else
-constexpr char Separator = '/';
-constexpr const char* Delimiters = "/";
-#endif
-
-bool isDelimiter(char c) {
-    return std::string(Delimiters).find(c) != std::string::npos;
-}
 
 std::string& exeNameOverride() {
     static std::string name;
@@ -24,14 +11,19 @@ std::string& exeNameOverride() {
 
 } // namespace
 
-std::string FlagNamesPath(const std::string& ExeName) {
-    const std::size_t cut = ExeName.find_last_of(Delimiters);
+std::string FlagNamesPath(const std::string& ExeName, TPathStyle Style) {
+    const bool windows = Style == TPathStyle::Windows;
+    const std::string delimiters = windows ? "\\/:" : "/";
+    const char separator = windows ? '\\' : '/';
+    const auto isDelimiter = [&](char c) { return delimiters.find(c) != std::string::npos; };
+
+    const std::size_t cut = ExeName.find_last_of(delimiters);
     std::string dir = cut == std::string::npos ? std::string() : ExeName.substr(0, cut + 1);
-    // A directory in a drive root ("C:\") keeps its backslash.
-    if (!dir.empty() && dir.back() == Separator &&
-        !(dir.size() >= 2 && isDelimiter(dir[dir.size() - 2])))
+    // A drive root ("C:\" or "C:/") keeps its separator, and a directory part
+    // that ends at the drive colon ("C:") keeps the colon.
+    if (!dir.empty() && dir.back() != ':' && !(dir.size() >= 2 && isDelimiter(dir[dir.size() - 2])))
         dir.pop_back();
-    return dir + Separator + "gem.dat";
+    return dir + separator + "gem.dat";
 }
 
 std::string FlagNamesFileName() {

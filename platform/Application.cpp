@@ -3,6 +3,7 @@
 #include "platform/AnsiText.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QPointer>
 #include <QWidget>
 
@@ -15,7 +16,10 @@ QPointer<QWidget>& mainForm() {
 }
 } // namespace
 
-std::string ExeName() { return ToFileName(QCoreApplication::applicationFilePath()); }
+// Qt gives "/" on every system; Windows paths travel with backslashes.
+std::string ExeName() {
+    return ToFileName(QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
+}
 
 void SetMainForm(QWidget* form) { mainForm() = form; }
 

@@ -8,7 +8,8 @@ class QWidget;
 
 namespace platform {
 
-// Full path of the running executable, in the file system's own bytes.
+// Full path of the running executable, in the file system's own bytes and
+// with the system's own separators (backslashes on Windows).
 std::string ExeName();
 
 // The main form, once the program has registered it (during its own creation

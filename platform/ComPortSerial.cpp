@@ -72,7 +72,7 @@ public:
         if (failed_)
             return 0;
         const qint64 buffered = port_.bytesAvailable();
-        const int driver = DriverInputQueue(static_cast<std::intptr_t>(port_.handle()));
+        const int driver = DriverInputQueue(NativeHandleValue(port_.handle()));
         if (driver < 0) { // the driver no longer knows the device
             failed_ = true;
             return 0;
@@ -86,7 +86,7 @@ public:
         // Qt moves the driver's bytes into its buffer only on an event-loop pass;
         // a zero time-out pass does that now without waiting.
         if (port_.bytesAvailable() < maxCount &&
-            DriverInputQueue(static_cast<std::intptr_t>(port_.handle())) > 0) {
+            DriverInputQueue(NativeHandleValue(port_.handle())) > 0) {
             port_.waitForReadyRead(0);
         }
         const qint64 n = port_.read(reinterpret_cast<char*>(into), maxCount);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Brings every Debian package that building, running and testing Dorvik needs.
 # Installs only what is missing, so a second run costs a few dpkg queries.
+# Usage: scripts/install-deps.sh [package...]   (other packages than the project's)
 set -euo pipefail
 
 PACKAGES=(
@@ -10,6 +11,7 @@ PACKAGES=(
   libdw-dev libelf-dev
   xvfb xauth fonts-dejavu-core
 )
+if (($# > 0)); then PACKAGES=("$@"); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

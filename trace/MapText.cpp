@@ -9,12 +9,9 @@ namespace {
     throw EConvertError("'" + text + "' is not a valid " + kind + " value");
 }
 
-constexpr const char* PathDelimiters =
-#ifdef _WIN32
-    "\\:";
-#else
-    "\\:/";
-#endif
+// The same on every system: maps and Windows paths name directories with
+// backslashes and drive colons, and Windows takes the slash as well.
+constexpr const char* PathDelimiters = "\\:/";
 } // namespace
 
 std::string Copy(const std::string& line, std::size_t start, std::size_t count) {

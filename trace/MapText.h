@@ -22,7 +22,7 @@ std::uint32_t HexField(const std::string& line, std::size_t start);
 // most 255 characters. Empty when there is no such text.
 std::string UnitFileName(const std::string& header);
 
-// The part of a path after its last backslash or colon (and slash on POSIX).
+// The part of a path after its last backslash, colon or slash.
 std::string FileNamePart(const std::string& path);
 
 // The map file's name for an executable path: its extension (from the last

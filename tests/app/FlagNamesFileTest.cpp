@@ -1,6 +1,7 @@
 #include "app/FlagNamesFile.h"
 #include "platform/AnsiText.h"
 #include "platform/WholeFile.h"
+#include "tests/common/WindowsPathCases.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +26,13 @@ TEST(FlagNamesPath, IsTheExecutablesDirectoryWithGemDat) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(FlagNamesPath(c.exe), c.path) << c.exe;
+}
+
+// Qt gives the executable's path with "/" on Windows too: the Windows rule
+// takes it as a separator, and backslash paths give what they always gave.
+TEST(FlagNamesPath, WindowsPathsOfEveryKindGiveGemDatInTheExecutablesDirectory) {
+    for (const auto& c : windowspaths::NamesFileCases)
+        EXPECT_EQ(FlagNamesPath(c.exe, TPathStyle::Windows), c.namesFile) << c.exe;
 }
 
 TEST(FlagNamesPath, FollowsTheSeamThenTheRealExecutable) {

@@ -1,0 +1,41 @@
+#include "tests/windows/PlatformStandIns.h"
+
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+
+#include <windows.h>
+
+namespace {
+std::uintptr_t mainFormHandle = 0;
+} // namespace
+
+namespace wintest {
+
+void SetMainFormHandle(std::uintptr_t handle) {
+    mainFormHandle = handle;
+}
+
+std::vector<std::string>& ShownMessages() {
+    static std::vector<std::string> texts;
+    return texts;
+}
+
+} // namespace wintest
+
+namespace platform {
+
+std::string ExeName() {
+    char path[MAX_PATH];
+    const DWORD n = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return std::string(path, n);
+}
+
+std::uintptr_t MainFormHandle() {
+    return mainFormHandle;
+}
+
+void ShowMessage(const std::string& text) {
+    wintest::ShownMessages().push_back(text);
+}
+
+} // namespace platform
