@@ -9,6 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libdw-dev libelf-dev
   xvfb xauth fonts-dejavu-core
+  desktop-file-utils dpkg-dev
 )
 
 missing=()
