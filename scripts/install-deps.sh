@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libdw-dev libelf-dev
   xvfb xauth fonts-dejavu-core
+  desktop-file-utils dpkg-dev
 )
 if (($# > 0)); then PACKAGES=("$@"); fi
 

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the build tree under a temporary prefix and checks what a desktop
+# user needs: the programs, the link map beside dorvik, a valid desktop entry
+# and the icon it names.
+set -euo pipefail
+build="$1"
+prefix="$(mktemp -d)"
+trap 'rm -rf "$prefix"' EXIT
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+status=0
+expect() {
+  if [[ ! -e "$prefix/$1" ]]; then
+    echo "missing after install: $1"
+    status=1
+  fi
+}
+for program in dorvik gemsim traceview; do
+  expect "bin/$program"
+  [[ -x "$prefix/bin/$program" ]] || { echo "not executable: bin/$program"; status=1; }
+done
+expect bin/dorvik.map
+expect share/applications/dorvik.desktop
+expect share/icons/hicolor/scalable/apps/dorvik.svg
+
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$prefix/share/applications/dorvik.desktop" || status=1
+else
+  echo "desktop-file-validate not found (package desktop-file-utils)"
+  status=1
+fi
+grep -qx 'Icon=dorvik' "$prefix/share/applications/dorvik.desktop" || { echo "desktop entry names another icon"; status=1; }
+grep -qx 'Exec=dorvik' "$prefix/share/applications/dorvik.desktop" || { echo "desktop entry starts another program"; status=1; }
+exit $status
