@@ -1,6 +1,9 @@
 #include "app/FlagNamesFile.h"
 
 #include "platform/Application.h"
+#include "platform/UserFolders.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -26,9 +29,43 @@ std::string FlagNamesPath(const std::string& ExeName, TPathStyle Style) {
     return dir + separator + "gem.dat";
 }
 
+TFilesPlace ChooseFilesPlace(bool NamesFileBesideExe, bool ExeFolderWritable,
+                             bool HaveUserConfigFolder) {
+    if (NamesFileBesideExe || ExeFolderWritable || !HaveUserConfigFolder)
+        return TFilesPlace::BesideExecutable;
+    return TFilesPlace::UserConfig;
+}
+
+std::string UserFilesFolder() {
+    return platform::UserConfigFolder("dorvik");
+}
+
 std::string FlagNamesFileName() {
     const std::string& name = exeNameOverride();
-    return FlagNamesPath(name.empty() ? platform::ExeName() : name);
+    const std::string beside = FlagNamesPath(name.empty() ? platform::ExeName() : name);
+#ifdef _WIN32
+    return beside;
+#else
+    std::error_code ec;
+    const std::string exeFolder = beside.substr(0, beside.size() - std::string("gem.dat").size());
+    const std::string userFolder = UserFilesFolder();
+    // Only a folder that is there and refuses files moves them; a folder that
+    // is not there at all is reported by the load and the save as before.
+    const bool refusesFiles =
+        std::filesystem::is_directory(exeFolder, ec) && !platform::FolderWritable(exeFolder);
+    const TFilesPlace place =
+        ChooseFilesPlace(std::filesystem::exists(beside, ec), !refusesFiles, !userFolder.empty());
+    if (place == TFilesPlace::BesideExecutable)
+        return beside;
+    // A folder that cannot be made shows as the save's own failure.
+    platform::MakeFolders(userFolder);
+    return userFolder + "/gem.dat";
+#endif
+}
+
+std::string ToolFileName(const std::string& Name) {
+    const std::string names = FlagNamesFileName();
+    return names.substr(0, names.size() - std::string("gem.dat").size()) + Name;
 }
 
 void SetFlagNamesExeName(const std::string& ExeName) {

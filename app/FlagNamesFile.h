@@ -1,6 +1,8 @@
 #pragma once
-// The flag names file gem.dat beside the executable: its path. Reading and
-// writing it is the item list's text load and save.
+// The flag names file gem.dat beside the executable: its path, and the folder
+// rule that moves it (and the configuration history) to the user's own
+// folder where the executable's folder takes no files. Reading and writing it
+// is the item list's text load and save.
 #include <string>
 
 // How a system writes paths. POSIX: directories end at "/". Windows: at a
@@ -18,8 +20,24 @@ inline constexpr TPathStyle NativePathStyle = TPathStyle::Posix;
 // drive root keeps its backslash) with the separator and "gem.dat" appended.
 std::string FlagNamesPath(const std::string& ExeName, TPathStyle Style = NativePathStyle);
 
-// FlagNamesPath of the running executable, built anew on every call.
+// Where the tool's files live. Beside the executable when a gem.dat is
+// already there or that folder takes new files (every run from a build
+// folder); otherwise, as for an install under /usr/bin, in the user's
+// configuration folder. On Windows always beside the executable.
+enum class TFilesPlace { BesideExecutable, UserConfig };
+TFilesPlace ChooseFilesPlace(bool NamesFileBesideExe, bool ExeFolderWritable,
+                             bool HaveUserConfigFolder);
+
+// The user's configuration folder of the tool: $XDG_CONFIG_HOME/dorvik, or
+// ~/.config/dorvik.
+std::string UserFilesFolder();
+
+// The path of gem.dat by the rules above, built anew on every call. When it
+// lies in the user's folder, that folder is created if need be.
 std::string FlagNamesFileName();
+
+// Another file of the tool, in the folder where gem.dat is.
+std::string ToolFileName(const std::string& Name);
 
 // Tests run many windows from one shared test binary: they point the path
 // rule at an executable path of their own (in a directory of their own).

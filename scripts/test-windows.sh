@@ -58,7 +58,7 @@ GEMSIM="$(cd "$LINUX_BUILD/bin" && pwd)/gemsim"
 SOURCES=(
     trace/MapText.cpp trace/RangeList.cpp trace/TraceRecord.cpp trace/Trace.cpp
     platform/TraceWindow.cpp platform/ExitChain.cpp platform/ComPortDriverQueue.cpp
-    app/FlagNamesFile.cpp buslink/Frame.cpp
+    app/FlagNamesFile.cpp platform/UserFolders.cpp buslink/Frame.cpp
     tests/windows/*.cpp
 )
 CXX=x86_64-w64-mingw32-g++-posix
