@@ -134,6 +134,15 @@ TEST(FlagNamesFile, ASaveClearsWhatAKilledSaveLeftAndNothingElse) {
         for (;;)
             pause();
     }
+    struct KillOnExit {
+        pid_t pid;
+        ~KillOnExit() {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } killer{saver};
     char r;
     ASSERT_EQ(read(ready[0], &r, 1), 1);
 
@@ -147,6 +156,7 @@ TEST(FlagNamesFile, ASaveClearsWhatAKilledSaveLeftAndNothingElse) {
     // Killed in the middle of its save: the next save clears its file too.
     kill(saver, SIGKILL);
     waitpid(saver, nullptr, 0);
+    killer.pid = 0;
     close(ready[0]);
     close(ready[1]);
     ASSERT_TRUE(platform::WriteWholeFile(path.toStdString(), "b\r\n"));
