@@ -11,7 +11,14 @@ namespace platform {
 bool ReadWholeFile(const std::string& FileName, std::string& Bytes, std::string* Why = nullptr);
 
 // False, with Why set and the old file untouched, when any step fails.
+// The new file is written as "<name>.dorvik-save-XXXXXX.tmp" beside the
+// target (XXXXXX: six letters or digits). Files of that pattern left by a save
+// that was killed are removed first; one that a running save holds is not.
 bool WriteWholeFile(const std::string& FileName, const std::string& Bytes,
                     std::string* Why = nullptr);
+
+// Whether a directory entry's name is that of a temporary file of a save of
+// the file named TargetName (without directory).
+bool IsSaveTemporaryName(const std::string& EntryName, const std::string& TargetName);
 
 } // namespace platform

@@ -5,23 +5,34 @@
 namespace maptext {
 
 namespace {
-[[noreturn]] void badField(const std::string& text, const char* kind) {
-    throw EConvertError("'" + text + "' is not a valid " + kind + " value");
+[[noreturn]] void badField(std::string_view text, const char* kind) {
+    std::string message = "'";
+    message.append(text).append("' is not a valid ").append(kind).append(" value");
+    throw EConvertError(message);
+}
+
+// A hexadecimal field is converted with "$" in front, and named so in errors.
+[[noreturn]] void badHexField(std::string_view field) {
+    std::string text = "$";
+    text.append(field);
+    badField(text, "integer");
 }
 
 // The same on every system: maps and Windows paths name directories with
 // backslashes and drive colons, and Windows takes the slash as well.
-constexpr const char* PathDelimiters = "\\:/";
+bool isPathDelimiter(char c) {
+    return c == '\\' || c == ':' || c == '/';
+}
 } // namespace
 
-std::string Copy(const std::string& line, std::size_t start, std::size_t count) {
+std::string_view Field(std::string_view line, std::size_t start, std::size_t count) {
     if (start < 1 || start > line.size())
         return {};
     return line.substr(start - 1, count);
 }
 
-std::int32_t DecimalField(const std::string& line, std::size_t start, std::size_t width) {
-    const std::string field = Copy(line, start, width);
+std::int32_t DecimalField(std::string_view line, std::size_t start, std::size_t width) {
+    const std::string_view field = Field(line, start, width);
     std::size_t i = 0;
     while (i < field.size() && field[i] == ' ')
         ++i;
@@ -46,44 +57,48 @@ std::int32_t DecimalField(const std::string& line, std::size_t start, std::size_
     return static_cast<std::int32_t>(value);
 }
 
-std::uint32_t HexField(const std::string& line, std::size_t start) {
-    const std::string field = Copy(line, start, 8);
+std::uint32_t HexField(std::string_view line, std::size_t start) {
+    const std::string_view field = Field(line, start, 8);
     if (field.empty())
-        badField("$" + field, "integer");
+        badHexField(field);
     std::uint32_t value = 0;
-    for (char c : field) {
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            badField("$" + field, "integer");
-        value = value * 16 + static_cast<std::uint32_t>(digit);
+    for (const char c : field) {
+        unsigned digit = static_cast<unsigned char>(c) - '0';
+        if (digit > 9) {
+            digit = (static_cast<unsigned char>(c) | 0x20u) - 'a'; // either case
+            if (digit > 5)
+                badHexField(field);
+            digit += 10;
+        }
+        value = value * 16 + digit;
     }
     return value;
 }
 
+std::string_view FileNamePart(std::string_view path) {
+    for (std::size_t i = path.size(); i > 0; --i)
+        if (isPathDelimiter(path[i - 1]))
+            return path.substr(i);
+    return path;
+}
+
 std::string FileNamePart(const std::string& path) {
-    const std::size_t cut = path.find_last_of(PathDelimiters);
-    return cut == std::string::npos ? path : path.substr(cut + 1);
+    return std::string(FileNamePart(std::string_view(path)));
 }
 
 std::string MapFileNameFor(const std::string& exeName) {
-    const std::string name = FileNamePart(exeName);
+    const std::string_view name = FileNamePart(std::string_view(exeName));
     const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos)
+    if (dot == std::string_view::npos)
         return exeName + ".map";
     return exeName.substr(0, exeName.size() - (name.size() - dot)) + ".map";
 }
 
-std::string UnitFileName(const std::string& header) {
+std::string_view UnitFileName(std::string_view header) {
     const std::size_t open = header.find('(');
     const std::size_t close = header.find(')');
-    const std::size_t from = open == std::string::npos ? 0 : open + 1;
-    if (close == std::string::npos || close < from)
+    const std::size_t from = open == std::string_view::npos ? 0 : open + 1;
+    if (close == std::string_view::npos || close < from)
         return {};
     return FileNamePart(header.substr(from, close - from)).substr(0, 255);
 }

@@ -4,7 +4,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 std::vector<std::string>* UnitNames = nullptr;
 std::intptr_t AddrDelta = 0;
@@ -25,11 +32,21 @@ std::intptr_t markerAddress() {
 }
 
 // A text file read line by line through one fixed buffer. Lines end at LF;
-// a CR before it is dropped.
+// a CR before it is dropped. A line is handed out as a view into the buffer;
+// only a line that straddles two fills is put together in a string of its own.
 class MapFile {
 public:
     explicit MapFile(const std::string& name) : name_(name) {
         file_ = std::fopen(name.c_str(), "rb");
+#ifndef _WIN32
+        // A folder at the map's path opens on POSIX but can never be read: it
+        // counts as a map that cannot be opened, as a missing one does.
+        struct stat info {};
+        if (file_ && (fstat(fileno(file_), &info) != 0 || S_ISDIR(info.st_mode))) {
+            std::fclose(file_);
+            file_ = nullptr;
+        }
+#endif
     }
     ~MapFile() {
         if (file_)
@@ -38,33 +55,48 @@ public:
     MapFile(const MapFile&) = delete;
     MapFile& operator=(const MapFile&) = delete;
 
-    bool IsOpen() const { return file_ != nullptr; }
+    bool IsOpen() const {
+        return file_ != nullptr;
+    }
 
-    bool ReadLine(std::string& line) {
-        line.clear();
-        for (;;) {
-            if (pos_ == end_ && !fill()) {
-                if (line.empty())
-                    return false;
-                break;
-            }
-            const char* start = buffer_ + pos_;
-            const void* nl = std::memchr(start, '\n', end_ - pos_);
-            if (nl) {
-                const std::size_t n = static_cast<const char*>(nl) - start;
-                line.append(start, n);
-                pos_ += n + 1;
-                break;
-            }
-            line.append(start, end_ - pos_);
-            pos_ = end_;
-        }
+    // The view stays valid until the next call.
+    bool ReadLine(std::string_view& line) {
+        if (!readRawLine(line))
+            return false;
         if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+            line.remove_suffix(1);
         return true;
     }
 
 private:
+    bool readRawLine(std::string_view& line) {
+        if (pos_ == end_ && !fill())
+            return false;
+        const char* start = buffer_ + pos_;
+        if (const void* nl = std::memchr(start, '\n', end_ - pos_)) {
+            const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(nl) - start);
+            pos_ += n + 1;
+            line = std::string_view(start, n);
+            return true;
+        }
+        spill_.assign(start, end_ - pos_);
+        pos_ = end_;
+        while (fill()) {
+            start = buffer_;
+            if (const void* nl = std::memchr(start, '\n', end_)) {
+                const std::size_t n =
+                    static_cast<std::size_t>(static_cast<const char*>(nl) - start);
+                spill_.append(start, n);
+                pos_ = n + 1;
+                break;
+            }
+            spill_.append(start, end_);
+            pos_ = end_;
+        }
+        line = spill_;
+        return true;
+    }
+
     bool fill() {
         pos_ = 0;
         end_ = std::fread(buffer_, 1, sizeof buffer_, file_);
@@ -77,16 +109,48 @@ private:
     std::FILE* file_ = nullptr;
     char buffer_[FileBufferSize];
     std::size_t pos_ = 0, end_ = 0;
+    std::string spill_;
 };
 
-bool contains(const std::string& line, const char* text) {
-    return line.find(text) != std::string::npos;
+bool contains(std::string_view line, std::string_view text) {
+    return line.find(text) != std::string_view::npos;
 }
 
-void startUnit(const std::string& header, std::uint16_t& unitIndex) {
-    UnitNames->push_back(maptext::UnitFileName(header));
-    unitIndex = static_cast<std::uint16_t>(UnitNames->size() - 1);
+// Both landmarks of the line-number part hold an "r", which a data line
+// (blanks, digits, "0001:" and hexadecimal digits) never does: one scan of the
+// line tells most of them apart.
+bool mayHoldSectionLandmark(std::string_view line) {
+    return line.find('r') != std::string_view::npos;
 }
+
+// The index of a unit's file name in UnitNames. A name the list holds already
+// keeps its one entry: a big program's map has thousands of sections for a
+// few hundred files, and one entry per section would overrun the 16-bit index.
+class UnitIndexer {
+public:
+    UnitIndexer() {
+        for (std::size_t i = 0; i < UnitNames->size(); ++i)
+            index_.emplace((*UnitNames)[i], static_cast<std::uint16_t>(i));
+    }
+
+    std::uint16_t IndexOf(std::string_view name) {
+        if (const auto found = index_.find(name); found != index_.end())
+            return found->second;
+        UnitNames->emplace_back(name);
+        const auto index = static_cast<std::uint16_t>(UnitNames->size() - 1);
+        index_.emplace(UnitNames->back(), index);
+        return index;
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    std::unordered_map<std::string, std::uint16_t, Hash, std::equal_to<>> index_;
+};
 
 } // namespace
 
@@ -152,8 +216,9 @@ void TRangeList::ReadMapFile(const std::string& FileName) {
     MapFile file(FileName);
     if (!file.IsOpen())
         return;
+    UnitIndexer units;
 
-    std::string line;
+    std::string_view line;
     while (file.ReadLine(line) && !contains(line, "Publics by Value")) {
     }
     while (file.ReadLine(line)) {
@@ -164,16 +229,18 @@ void TRangeList::ReadMapFile(const std::string& FileName) {
     }
     while (file.ReadLine(line)) {
         if (contains(line, "Line numbers for ")) {
-            startUnit(line, unitIndex);
+            unitIndex = units.IndexOf(maptext::UnitFileName(line));
             break;
         }
     }
     while (file.ReadLine(line)) {
-        if (contains(line, "Program entry point"))
-            break;
-        if (contains(line, "Line numbers for ")) {
-            startUnit(line, unitIndex);
-            continue;
+        if (mayHoldSectionLandmark(line)) {
+            if (contains(line, "Program entry point"))
+                break;
+            if (contains(line, "Line numbers for ")) {
+                unitIndex = units.IndexOf(maptext::UnitFileName(line));
+                continue;
+            }
         }
         for (int cell = 0; cell < 4; ++cell) {
             const std::size_t start = static_cast<std::size_t>(cell) * 20; // 0-based
@@ -195,14 +262,14 @@ void TRangeList::ReadMapFile1(const std::string& FileName) {
     if (!file.IsOpen())
         return;
 
-    std::string line;
+    std::string_view line;
     while (file.ReadLine(line) && !contains(line, "Publics by Value")) {
     }
     while (file.ReadLine(line) && !contains(line, "Line numbers for")) {
         if (contains(line, "0001:")) {
             auto entry = std::make_unique<TRange1>();
             entry->Address = static_cast<std::intptr_t>(maptext::HexField(line, 7)) + AddrDelta;
-            entry->SymbolName = maptext::Copy(line, 22, 99);
+            entry->SymbolName = maptext::Field(line, 22, 99);
             Add(entry.release());
         }
         applyCapacityRule();

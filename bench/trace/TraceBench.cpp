@@ -1,5 +1,5 @@
-// Start-up cost of reading a link map, and the cost of one Trace call with
-// and without a viewer.
+// Start-up cost of reading a link map, side by side with a plain line read of
+// the same file, and the cost of one Trace call with and without a viewer.
 //   DORVIK_BENCH_MAP=<file.map> picks the map to read (default: the map of
 //   trace_tests, the biggest traced program of this build).
 #include "platform/ExitChain.h"
@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 namespace {
@@ -42,6 +44,24 @@ void BM_ReadMapAtStartUp(benchmark::State& state) {
     state.SetLabel(map);
 }
 BENCHMARK(BM_ReadMapAtStartUp)->Unit(benchmark::kMillisecond);
+
+// The floor for the readers: every line of the map read into a string once,
+// with nothing looked at.
+void BM_PlainLineReadOfTheMap(benchmark::State& state) {
+    const std::string map = mapToRead();
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        std::ifstream in(map, std::ios::binary);
+        std::string line;
+        lines = 0;
+        while (std::getline(in, line))
+            ++lines;
+        benchmark::DoNotOptimize(line);
+    }
+    state.counters["lines"] = static_cast<double>(lines);
+    state.SetLabel(map);
+}
+BENCHMARK(BM_PlainLineReadOfTheMap)->Unit(benchmark::kMillisecond);
 
 // A runtime directory of the benchmark's own, so no viewer of the user's is hit.
 struct RuntimeDir {

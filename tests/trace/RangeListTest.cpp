@@ -7,6 +7,7 @@
 
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <fstream>
 #include <memory>
 
@@ -152,8 +153,8 @@ TEST_F(MapReaderTest, ReadsEveryLandmarkOfAFullMap) {
     readBoth(writeMap(FullMap));
 
     EXPECT_EQ(AddrDelta, Marker - 0x100);
-    EXPECT_EQ(*UnitNames,
-              (std::vector<std::string>{"prog", "Unit1.pas", "Other.cpp", "Unit1.pas", ""}));
+    EXPECT_EQ(*UnitNames, (std::vector<std::string>{"prog", "Unit1.pas", "Other.cpp", ""}))
+        << "a file named by two sections has one entry";
 
     struct Expected {
         std::intptr_t offset;
@@ -162,7 +163,7 @@ TEST_F(MapReaderTest, ReadsEveryLandmarkOfAFullMap) {
     };
     const Expected expected[] = {{0x110, 28, 1}, {0x118, 29, 1}, {0x120, 30, 1},
                                  {0x128, 31, 1}, {0x130, 32, 1}, {0x138, 33, 1},
-                                 {0x200, 40, 2}, {0x300, 50, 3}, {0x400, 60, 4}};
+                                 {0x200, 40, 2}, {0x300, 50, 1}, {0x400, 60, 3}};
     ASSERT_EQ(lines.Count(), 1 + static_cast<int>(std::size(expected)));
     EXPECT_EQ(lines.Range(0)->Address, 0) << "the sentinel stays first";
     for (std::size_t i = 0; i < std::size(expected); ++i) {
@@ -296,6 +297,47 @@ TEST_F(MapReaderTest, MapWithoutEntryPointIsReadToTheEnd) {
         writeMap({"Publics by Value", " 0001:00000100       TextStart", "Line numbers for U(U.cpp)",
                   "    28 0001:00000110", "", "    29 0001:00000120"}));
     EXPECT_EQ(lines.Count(), 3);
+}
+
+TEST_F(MapReaderTest, LabelsRecordsRightPast65535SectionHeaders) {
+    // A big program's map has a section per unit and code section: far more
+    // headers than files. Past 65,535 headers a per-header index would wrap
+    // round to the first header's file.
+    std::vector<std::string> map = {"Publics by Value", " 0001:00000100       TextStart",
+                                    "Line numbers for F(First.cpp) segment .text",
+                                    "    10 0001:00000110"};
+    for (int i = 0; i < 65536; ++i)
+        map.push_back("Line numbers for O(/src/Other.cpp) segment .text");
+    map.push_back("    20 0001:00000120");
+    lines.ReadMapFile(writeMap(map));
+
+    ASSERT_EQ(lines.Count(), 3);
+    EXPECT_EQ((*UnitNames)[lines.Range(1)->UnitIndex], "First.cpp");
+    EXPECT_EQ((*UnitNames)[lines.Range(2)->UnitIndex], "Other.cpp");
+    EXPECT_EQ(UnitNames->size(), 3u);
+}
+
+TEST_F(MapReaderTest, ReadsLinesThatCrossOrExceedTheReadBuffer) {
+    // Padding lines of 0 to 6 blanks move the data lines across the 8192-byte
+    // buffer's edges at every offset, and one symbol line is longer than the buffer.
+    std::vector<std::string> map = {"Publics by Value", " 0001:00000100       TextStart",
+                                    " 0001:00000200       " + std::string(20000, 'L'),
+                                    "Line numbers for U(U.cpp)"};
+    for (int line = 1; line <= 3000; ++line) {
+        char data[32];
+        std::snprintf(data, sizeof data, "%6d 0001:%08X", line, 0x1000 + line);
+        map.push_back(std::string(static_cast<std::size_t>(line % 7), ' '));
+        map.push_back(data);
+    }
+    readBoth(writeMap(map));
+
+    ASSERT_EQ(publics.Count(), 3);
+    EXPECT_EQ(publicName(2), std::string(99, 'L'));
+    ASSERT_EQ(lines.Count(), 3001);
+    for (int line = 1; line <= 3000; ++line) {
+        ASSERT_EQ(lines.Range(line)->LineNumber, line);
+        ASSERT_EQ(lines.Range(line)->Address, 0x1000 + line + AddrDelta) << line;
+    }
 }
 
 TEST_F(MapReaderTest, CutsSymbolNamesAt99Characters) {

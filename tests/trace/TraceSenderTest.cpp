@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -226,6 +227,19 @@ TEST(TraceStartUp, BrokenMapShowsOneMessageAndGoesOnWithWhatWasRead) {
     EXPECT_EQ(platform::ExitProc(), &TraceExitProc);
     EXPECT_EQ(LineList->Count(), 2) << "the line read before the fault stays";
     EXPECT_EQ(PublicList->Count(), 3) << "the public symbols are still read";
+    platform::RunExitProcs();
+}
+
+TEST(TraceStartUp, AFolderAtTheMapsPathStartsSilentlyAsAMissingMapDoes) {
+    QTemporaryDir dir;
+    const std::string exe = dir.filePath("prog").toStdString();
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(exe + ".map")));
+    platform::DialogRecorder dialogs;
+    InitTraceReportingErrors(exe);
+    EXPECT_TRUE(dialogs.Texts().empty()) << dialogs.Texts()[0];
+    EXPECT_EQ(LineList->Count(), 1);
+    EXPECT_EQ(PublicList->Count(), 1);
+    EXPECT_EQ(AddrDelta, reinterpret_cast<std::intptr_t>(&TextStart) - 0x200);
     platform::RunExitProcs();
 }
 
