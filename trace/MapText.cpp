@@ -82,10 +82,6 @@ std::string_view FileNamePart(std::string_view path) {
     return path;
 }
 
-std::string FileNamePart(const std::string& path) {
-    return std::string(FileNamePart(std::string_view(path)));
-}
-
 std::string MapFileNameFor(const std::string& exeName) {
     const std::string_view name = FileNamePart(std::string_view(exeName));
     const std::size_t dot = name.rfind('.');

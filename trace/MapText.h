@@ -28,7 +28,6 @@ std::uint32_t HexField(std::string_view line, std::size_t start);
 std::string_view UnitFileName(std::string_view header);
 
 // The part of a path after its last backslash, colon or slash.
-std::string FileNamePart(const std::string& path);
 std::string_view FileNamePart(std::string_view path);
 
 // The map file's name for an executable path: its extension (from the last

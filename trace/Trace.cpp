@@ -58,7 +58,7 @@ void InitTrace(const std::string& exeName) {
     // tables; the exit procedure is in the chain once only.
     releaseState();
     UnitNames = new std::vector<std::string>;
-    UnitNames->push_back(maptext::FileNamePart(exeName).substr(0, 255));
+    UnitNames->push_back(std::string(maptext::FileNamePart(exeName).substr(0, 255)));
 
     LineList = new TRangeList;
     PublicList = new TRangeList;

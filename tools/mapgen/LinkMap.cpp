@@ -61,7 +61,7 @@ std::string hex8(std::uint32_t v) {
 }
 
 std::string unitName(const std::string& path) {
-    std::string name = maptext::FileNamePart(path);
+    std::string name(maptext::FileNamePart(path));
     const std::size_t dot = name.rfind('.');
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
@@ -73,7 +73,7 @@ std::string unitName(const std::string& path) {
 std::string sectionHeader(const std::string& file) {
     std::string unit = unitName(file);
     std::erase_if(unit, [](char c) { return c == '(' || c == ')'; });
-    const std::string shown = file.find(')') == std::string::npos ? file : maptext::FileNamePart(file);
+    const std::string shown = file.find(')') == std::string::npos ? file : std::string(maptext::FileNamePart(file));
     return "Line numbers for " + unit + "(" + shown + ") segment .text";
 }
 
