@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -254,6 +255,9 @@ void TCustomGrid::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TCustomGrid::keyPressEvent(QKeyEvent* event) {
+    // A handler may wait for the bus and so run the handlers of later keys
+    // inside: each restores what it found.
+    const QScopedValueRollback repeat(keyAutoRepeat_, event->isAutoRepeat());
     int key = event->key();
     KeyDown(key, event->modifiers());
     // The character follows its key even when a handler cancelled the key.
@@ -266,6 +270,7 @@ void TCustomGrid::keyPressEvent(QKeyEvent* event) {
 }
 
 void TCustomGrid::keyReleaseEvent(QKeyEvent* event) {
+    const QScopedValueRollback repeat(keyAutoRepeat_, event->isAutoRepeat());
     int key = event->key();
     if (OnKeyUp)
         OnKeyUp(this, key, event->modifiers());

@@ -90,6 +90,9 @@ public:
     TKeyEvent OnKeyDown;
     TKeyEvent OnKeyUp;
     TKeyPressEvent OnKeyPress;
+    // While the key handlers run: whether the key is an auto-repeat of a held
+    // key rather than a press of its own.
+    bool KeyAutoRepeat() const { return keyAutoRepeat_; }
 
 protected:
     // Draws one row into its client rectangle.
@@ -132,6 +135,7 @@ private:
     bool defaultDrawing_ = true;
     bool thumbTracking_ = false;
     TColor color_ = clWindow;
+    bool keyAutoRepeat_ = false;
 
     void UpdateFrame();
     void UpdateScrollBar();
