@@ -91,7 +91,8 @@ public:
     TKeyEvent OnKeyUp;
     TKeyPressEvent OnKeyPress;
     // While the key handlers run: whether the key is an auto-repeat of a held
-    // key rather than a press of its own.
+    // key rather than a press of its own. A release cannot tell until the next
+    // press: it reads as a release of its own.
     bool KeyAutoRepeat() const { return keyAutoRepeat_; }
 
 protected:
@@ -136,6 +137,8 @@ private:
     bool thumbTracking_ = false;
     TColor color_ = clWindow;
     bool keyAutoRepeat_ = false;
+    int releasedKey_ = 0; // the last key event, when it was a release (0 otherwise)
+    quint64 releasedAt_ = 0;
 
     void UpdateFrame();
     void UpdateScrollBar();

@@ -51,17 +51,19 @@ private:
 
 class Exchange : public AppHarness {
 protected:
-    // Enter on the current row as the keyboard sends it: a press, repeats while it is held, a
-    // release.
-    void PressEnter(int repeats = 0) {
+    // Enter held on the current row as the X server sends it: a press, then per
+    // repeat a release and a press with one time stamp, then the release. Qt
+    // marks only some of the repeats as such.
+    void HoldEnter(int repeats) {
         TCheckListBox* list = Form1->CheckListBox1;
         list->setFocus();
-        Send(list, QEvent::KeyPress, false);
+        Send(list, QEvent::KeyPress, false, time_ += 1000);
         for (int i = 0; i < repeats; ++i) {
-            Send(list, QEvent::KeyRelease, true);
-            Send(list, QEvent::KeyPress, true);
+            time_ += 40;
+            Send(list, QEvent::KeyRelease, i % 2 == 1, time_);
+            Send(list, QEvent::KeyPress, i % 2 == 1, time_);
         }
-        Send(list, QEvent::KeyRelease, false);
+        Send(list, QEvent::KeyRelease, false, time_ += 40);
     }
 
     // Starts on a converter at port 2 with the default flags: rows 0, 7 and 14 checked.
@@ -83,21 +85,23 @@ protected:
     }
 
 private:
-    static void Send(QWidget* to, QEvent::Type type, bool autoRepeat) {
+    static void Send(QWidget* to, QEvent::Type type, bool autoRepeat, quint64 time) {
         QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), autoRepeat);
+        event.setTimestamp(time);
         QApplication::sendEvent(to, &event);
     }
+    quint64 time_ = 0;
 };
 
 TEST_F(Exchange, AHeldEnterWritesOncePerPress) {
     GemSimProcess& sim = StartAndRead();
     Form1->CheckListBox1->SetItemIndex(1);
 
-    PressEnter(10);
+    HoldEnter(10);
     EXPECT_THAT(WriteFrames(sim), ElementsAre(HasSubstr("83 40 00 00")));
     EXPECT_THAT(CheckedRows(), ElementsAre(0, 1, 7, 14));
 
-    PressEnter(10); // held again: the row's bit goes back
+    HoldEnter(10); // held again: the row's bit goes back
     EXPECT_EQ(WriteFrames(sim).size(), 2u);
     EXPECT_THAT(CheckedRows(), ElementsAre(0, 7, 14));
     EXPECT_THAT(Messages(), IsEmpty());
@@ -118,7 +122,7 @@ protected:
     void Do(Input input) {
         switch (input) {
         case Input::Enter:
-            PressEnter();
+            HoldEnter(0);
             break;
         case Input::HeldEnterRepeats: {
             TCheckListBox* list = Form1->CheckListBox1;

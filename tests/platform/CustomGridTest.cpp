@@ -103,4 +103,46 @@ TEST(CustomGrid, KeyHandlersSeeWhetherTheKeyIsAnAutoRepeatAlsoAroundANestedKey) 
     EXPECT_FALSE(grid.KeyAutoRepeat());
 }
 
+TEST(CustomGrid, AReleaseAndAPressOfTheSameKeyWithOneTimeStampAreAnAutoRepeat) {
+    struct Key {
+        QEvent::Type type;
+        int key;
+        quint64 time;
+    };
+    const auto release = QEvent::KeyRelease;
+    const auto press = QEvent::KeyPress;
+    struct Case {
+        const char* what;
+        std::vector<Key> keys; // the press last, none of them marked as a repeat
+        bool repeat;
+    } cases[] = {
+        {"repeat as the X server sends it",
+         {{release, Qt::Key_Return, 100}, {press, Qt::Key_Return, 100}},
+         true},
+        {"released and pressed again",
+         {{release, Qt::Key_Return, 100}, {press, Qt::Key_Return, 101}},
+         false},
+        {"events without time stamps",
+         {{release, Qt::Key_Return, 0}, {press, Qt::Key_Return, 0}},
+         false},
+        {"another key released", {{release, Qt::Key_A, 100}, {press, Qt::Key_Return, 100}}, false},
+        {"a press between",
+         {{release, Qt::Key_Return, 100}, {press, Qt::Key_A, 100}, {press, Qt::Key_Return, 100}},
+         false},
+    };
+    for (const Case& c : cases) {
+        platform::TCustomGrid grid;
+        bool repeat = false;
+        grid.OnKeyDown = [&](QObject*, int&, Qt::KeyboardModifiers) {
+            repeat = grid.KeyAutoRepeat();
+        };
+        for (const Key& k : c.keys) {
+            QKeyEvent event(k.type, k.key, Qt::NoModifier);
+            event.setTimestamp(k.time);
+            QApplication::sendEvent(&grid, &event);
+        }
+        EXPECT_EQ(repeat, c.repeat) << c.what;
+    }
+}
+
 } // namespace
