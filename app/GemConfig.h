@@ -34,3 +34,9 @@ void ToggleConfigBit(TBusMessage& Msg, int Index, std::uint8_t FirstByte, TCheck
 
 // True when row Index has a bit inside Data.
 bool HasConfigBit(int Index, std::uint8_t FirstByte);
+
+// The module's positive answers: to the read, 62 C9 FE and the five flag bytes
+// (Len 8); to the write, F1 01 55 (Len 3). Any other frame from the module,
+// such as another service's answer, confirms nothing.
+bool IsConfigReadAnswer(const TBusMessage& Msg);
+bool IsConfigWriteAnswer(const TBusMessage& Msg);

@@ -8,6 +8,7 @@
 #include "trace/Trace.h"
 
 #include <exception>
+#include <optional>
 
 // The form descriptions are resources of this library; a static library's
 // resources must be pulled in by name.
@@ -19,7 +20,23 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-bool configRead = false;
+// The reply of the last successful read; a write is built on its flags only.
+// Empty until a read succeeds, and again after any exchange that failed
+// without a successful read following it.
+std::optional<TBusMessage> lastRead;
+
+// Exchanges with the module under way (a start, stop, read or write, waiting
+// for its answer). Window events are handled inside that wait; a double-click
+// or Enter arriving then starts no exchange of its own.
+int exchangesRunning = 0;
+
+class TExchangeGuard {
+public:
+    TExchangeGuard() { ++exchangesRunning; }
+    ~TExchangeGuard() { --exchangesRunning; }
+    TExchangeGuard(const TExchangeGuard&) = delete;
+    TExchangeGuard& operator=(const TExchangeGuard&) = delete;
+};
 
 template <class T> T* component(QWidget* owner, const char* name) {
     T* c = new T(owner);
@@ -39,8 +56,11 @@ void RegisterCheckListComponents() {
     (void)done;
 }
 
-void ShowLinkFailure(int Res) {
-    if (Res == lrNoReply)
+// Res lrOk here means the module answered, but not what was asked for.
+void ShowExchangeFailure(int Res) {
+    if (Res == lrOk)
+        platform::ShowMessage("- Wrong answer  ");
+    else if (Res == lrNoReply)
         platform::ShowMessage("- No Module  ");
     else if (Res == lrNoEcho)
         platform::ShowMessage("- No Device driver  ");
@@ -67,7 +87,7 @@ void SaveFlagNames() {
 } // namespace
 
 bool GemConfigRead() {
-    return configRead;
+    return lastRead.has_value();
 }
 
 TForm1::TForm1()
@@ -81,7 +101,7 @@ TForm1::TForm1()
     RegisterCheckListComponents();
     // The program's configuration state starts with its window.
     GemConfig = TBusMessage{};
-    configRead = false;
+    lastRead.reset();
     DefineHandler("FormCreate", &TForm1::FormCreate);
     DefineHandler("FormClose", &TForm1::FormClose);
     DefineHandler("ComboBox1Change", &TForm1::ComboBox1Change);
@@ -111,6 +131,7 @@ void TForm1::ComboBox1Change(QObject*) {
 }
 
 void TForm1::SpeedButton1Click(QObject*) {
+    const TExchangeGuard exchange;
     int Res = lrOk;
     if (Form1->SpeedButton1->Down()) {
         Form1->Comport1->StartDiagnostic(GemAddress, Res);
@@ -153,6 +174,7 @@ void TForm1::Button1Click(QObject*) {
 // Each handler spells out its own exchange (trace, transact, trace) rather than
 // sharing a helper: a trace record names the routine and line that called Trace.
 void ReadConfig() {
+    const TExchangeGuard exchange;
     TBusMessage request;
     request.TA = GemAddress;
     request.Len = 3;
@@ -163,13 +185,14 @@ void ReadConfig() {
     int Res = lrOk;
     Form1->Comport1->Transact(request, Res);
     Trace("Rec: " + MsgToStr(request));
-    if (Res != lrOk) {
-        ShowLinkFailure(Res);
+    if (Res != lrOk || !IsConfigReadAnswer(request)) {
+        lastRead.reset();
+        ShowExchangeFailure(Res);
         return;
     }
     Trace("- Ok  ");
     GemConfig = request;
-    configRead = true;
+    lastRead = request;
     TCheckListBox* list = Form1->CheckListBox1;
     const int n = list->Items().Count();
     for (int i = 0; i < n; ++i)
@@ -177,9 +200,12 @@ void ReadConfig() {
 }
 
 void TForm1::CheckListBox1DblClick(QObject*) {
-    if (!configRead) {
-        // The flag bytes were never read from the module: writing them would
-        // overwrite its flags with bytes it never had.
+    if (exchangesRunning > 0)
+        return; // it came inside another exchange's wait: one at a time
+    const TExchangeGuard exchange;
+    if (!lastRead) {
+        // The flag bytes were never read from the module, or may have changed
+        // since: writing them would overwrite its flags with bytes it never had.
         platform::ShowMessage("Read the configuration first  ");
         return;
     }
@@ -187,6 +213,8 @@ void TForm1::CheckListBox1DblClick(QObject*) {
     if (i >= 0 && !HasConfigBit(i, FirstFlagByte))
         return; // rows 40 and beyond have no bit
     const TCheckState s = Form1->CheckListBox1->State(i);
+    // Built on the flags last read, never on what a failed exchange left here.
+    GemConfig = *lastRead;
     ToggleConfigBit(GemConfig, i, FirstFlagByte, s);
     GemConfig.TA = GemAddress;
     GemConfig.Data[0] = 0xB1;
@@ -197,11 +225,13 @@ void TForm1::CheckListBox1DblClick(QObject*) {
     int Res = lrOk;
     Form1->Comport1->Transact(GemConfig, Res);
     Trace("Rec: " + MsgToStr(GemConfig));
-    if (Res != lrOk) {
-        ShowLinkFailure(Res);
-        return;
+    if (Res == lrOk && IsConfigWriteAnswer(GemConfig)) {
+        Trace("- Ok  ");
+    } else {
+        // The module may or may not hold the change: the read shows which.
+        lastRead.reset();
+        ShowExchangeFailure(Res);
     }
-    Trace("- Ok  ");
     ReadConfig();
 }
 
@@ -213,6 +243,9 @@ void TForm1::CheckListBox1KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifie
     if (Key != Qt::Key_Return && Key != Qt::Key_Enter)
         return;
     Key = 0;
+    // One write per press: the repeats of a held Enter write nothing.
+    if (Form1->CheckListBox1->KeyAutoRepeat())
+        return;
     if (Form1->CheckListBox1->ItemIndex() >= 0)
         CheckListBox1DblClick(Sender);
 }

@@ -34,7 +34,8 @@ public:
     // The list never shows a state the module did not report: its own
     // toggling (check area, double-click, space) gets the current state back.
     void CheckListBox1StateChange(QObject* Sender, int Index, TCheckState& NewState);
-    // Enter on the current row does what a double-click does.
+    // Enter on the current row does what a double-click does; a held Enter's
+    // repeats do nothing.
     void CheckListBox1KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
 };
 
@@ -44,6 +45,7 @@ extern TForm1* Form1;
 // state of every row from its bit.
 void ReadConfig();
 
-// Whether a read of the configuration has succeeded since the window was
-// created: only then are GemConfig's flag bytes the module's own.
+// Whether the flags of the last successful read are known to be the module's
+// own: a read has succeeded and no exchange has failed since. Only then does
+// a double-click write.
 bool GemConfigRead();

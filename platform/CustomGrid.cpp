@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -254,6 +255,15 @@ void TCustomGrid::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TCustomGrid::keyPressEvent(QKeyEvent* event) {
+    // The X server sends a held key's repeat as a release and a press of the
+    // same key with one time stamp. Qt marks the pair only when the press has
+    // already arrived as it handles the release, which a busy window misses.
+    const bool pairedWithRelease = event->timestamp() != 0 && event->key() == releasedKey_ &&
+                                   event->timestamp() == releasedAt_;
+    releasedKey_ = 0;
+    // A handler may wait for the bus and so run the handlers of later keys
+    // inside: each restores what it found.
+    const QScopedValueRollback repeat(keyAutoRepeat_, event->isAutoRepeat() || pairedWithRelease);
     int key = event->key();
     KeyDown(key, event->modifiers());
     // The character follows its key even when a handler cancelled the key.
@@ -266,6 +276,9 @@ void TCustomGrid::keyPressEvent(QKeyEvent* event) {
 }
 
 void TCustomGrid::keyReleaseEvent(QKeyEvent* event) {
+    releasedKey_ = event->key();
+    releasedAt_ = event->timestamp();
+    const QScopedValueRollback repeat(keyAutoRepeat_, event->isAutoRepeat());
     int key = event->key();
     if (OnKeyUp)
         OnKeyUp(this, key, event->modifiers());

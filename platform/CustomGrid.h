@@ -90,6 +90,10 @@ public:
     TKeyEvent OnKeyDown;
     TKeyEvent OnKeyUp;
     TKeyPressEvent OnKeyPress;
+    // While the key handlers run: whether the key is an auto-repeat of a held
+    // key rather than a press of its own. A release cannot tell until the next
+    // press: it reads as a release of its own.
+    bool KeyAutoRepeat() const { return keyAutoRepeat_; }
 
 protected:
     // Draws one row into its client rectangle.
@@ -132,6 +136,9 @@ private:
     bool defaultDrawing_ = true;
     bool thumbTracking_ = false;
     TColor color_ = clWindow;
+    bool keyAutoRepeat_ = false;
+    int releasedKey_ = 0; // the last key event, when it was a release (0 otherwise)
+    quint64 releasedAt_ = 0;
 
     void UpdateFrame();
     void UpdateScrollBar();

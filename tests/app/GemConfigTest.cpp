@@ -105,4 +105,29 @@ TEST(ConfigBits, ToggleAfterAReadChangesOnlyThatBit) {
     }
 }
 
+TEST(ConfigAnswers, OnlyThePositiveAnswerToTheRequestCounts) {
+    const auto F = [](std::initializer_list<std::uint8_t> data) { return message(0xF0, 0, data); };
+    struct Case {
+        const char* what;
+        TBusMessage reply;
+        bool read;
+        bool write;
+    } cases[] = {
+        {"read answer", F({0x62, 0xC9, 0xFE, 0x81, 0x40, 0, 0, 0}), true, false},
+        {"write answer", F({0xF1, 0x01, 0x55}), false, true},
+        {"read answer short of a flag byte", F({0x62, 0xC9, 0xFE, 0x81, 0x40, 0, 0}), false, false},
+        {"read answer of another identifier", F({0x62, 0xC9, 0xFD, 0x81, 0x40, 0, 0, 0}), false,
+         false},
+        {"write answer with more data", F({0xF1, 0x01, 0x55, 0x00}), false, false},
+        {"negative answer to the read", F({0x7F, 0x22, 0x31}), false, false},
+        {"read request itself", F({0x22, 0xC9, 0xFE}), false, false},
+        {"write request itself", F({0xB1, 0x01, 0x55, 0x81, 0x40, 0, 0}), false, false},
+        {"no data", F({}), false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsConfigReadAnswer(c.reply), c.read) << c.what;
+        EXPECT_EQ(IsConfigWriteAnswer(c.reply), c.write) << c.what;
+    }
+}
+
 } // namespace

@@ -115,6 +115,42 @@ TEST(GemSim, FaultOptionsSilenceOrCorruptItsAnswers) {
     EXPECT_NE(c.replies.back(), expected.back());
 }
 
+TEST(GemSim, FaultOptionsAnswerAReadWithAnotherServiceOrLoseTheWriteAnswer) {
+    const Bytes start = FrameOf(0x52, 0xF0, {0x10});
+    const Bytes read = FrameOf(0x52, 0xF0, {0x22, 0xC9, 0xFE});
+    const Bytes write = FrameOf(0x52, 0xF0, {0xB1, 0x01, 0x55, 1, 2, 3, 4});
+    const Bytes writeAnswer = FrameOf(0xF0, 0x52, {0xF1, 0x01, 0x55});
+
+    gemsim::Options wrong;
+    wrong.wrongService = true;
+    Sim a(wrong);
+    a.Send(start, 0);
+    a.replies.clear();
+    a.Send(read, 100);
+    EXPECT_EQ(a.replies, writeAnswer);
+    a.replies.clear();
+    a.Send(write, 200);
+    EXPECT_EQ(a.replies, writeAnswer); // writes are answered as usual
+
+    gemsim::Options drop;
+    drop.dropWriteAnswer = true;
+    Sim b(drop);
+    b.Send(start, 0);
+    b.replies.clear();
+    EXPECT_EQ(b.Send(write, 100), write); // echoed, carried out, not answered
+    EXPECT_TRUE(b.replies.empty());
+    EXPECT_EQ(b.sim.Flags(), (std::array<std::uint8_t, 5>{1, 2, 3, 4, 0}));
+    b.Send(read, 200);
+    EXPECT_EQ(b.replies, FrameOf(0xF0, 0x52, {0x62, 0xC9, 0xFE, 1, 2, 3, 4, 0}));
+
+    std::string error;
+    const char* args[] = {"gemsim", "--wrong-service", "--drop-write-answer"};
+    auto o = gemsim::ParseOptions(3, const_cast<char**>(args), error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_TRUE(o->wrongService);
+    EXPECT_TRUE(o->dropWriteAnswer);
+}
+
 // Random garbage, half frames and floods: the simulator keeps going and
 // answers nothing but the valid frames hidden in them.
 TEST(GemSim, GarbageAndFloodsNeverMakeItAnswerWrongly) {

@@ -1,6 +1,7 @@
 #include "platform/CustomGrid.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <QWindow>
@@ -73,6 +74,75 @@ TEST(CustomGrid, KeysMoveRowAndScrollItIntoView) {
         EXPECT_EQ(grid.TopRow(), s.top) << s.key;
     }
     EXPECT_TRUE(grid.verticalScrollBar()->hasTracking() == grid.ThumbTracking());
+}
+
+TEST(CustomGrid, KeyHandlersSeeWhetherTheKeyIsAnAutoRepeatAlsoAroundANestedKey) {
+    platform::TCustomGrid grid;
+    auto send = [&](QEvent::Type type, bool autoRepeat) {
+        QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), autoRepeat);
+        QApplication::sendEvent(&grid, &event);
+    };
+    std::vector<std::string> seen;
+    auto note = [&](const char* what) {
+        seen.push_back(what + std::to_string(grid.KeyAutoRepeat()));
+    };
+    grid.OnKeyDown = [&](QObject*, int&, Qt::KeyboardModifiers) {
+        note("down");
+        if (seen.size() == 1) {
+            send(QEvent::KeyPress, true); // a repeat handled inside this handler, as in a wait
+            note("down");
+        }
+    };
+    grid.OnKeyPress = [&](QObject*, char&) { note("char"); };
+    grid.OnKeyUp = [&](QObject*, int&, Qt::KeyboardModifiers) { note("up"); };
+    send(QEvent::KeyPress, false);
+    send(QEvent::KeyRelease, true);
+    send(QEvent::KeyRelease, false);
+    EXPECT_EQ(seen, (std::vector<std::string>{"down0", "down1", "char1", "down0", "char0", "up1",
+                                              "up0"}));
+    EXPECT_FALSE(grid.KeyAutoRepeat());
+}
+
+TEST(CustomGrid, AReleaseAndAPressOfTheSameKeyWithOneTimeStampAreAnAutoRepeat) {
+    struct Key {
+        QEvent::Type type;
+        int key;
+        quint64 time;
+    };
+    const auto release = QEvent::KeyRelease;
+    const auto press = QEvent::KeyPress;
+    struct Case {
+        const char* what;
+        std::vector<Key> keys; // the press last, none of them marked as a repeat
+        bool repeat;
+    } cases[] = {
+        {"repeat as the X server sends it",
+         {{release, Qt::Key_Return, 100}, {press, Qt::Key_Return, 100}},
+         true},
+        {"released and pressed again",
+         {{release, Qt::Key_Return, 100}, {press, Qt::Key_Return, 101}},
+         false},
+        {"events without time stamps",
+         {{release, Qt::Key_Return, 0}, {press, Qt::Key_Return, 0}},
+         false},
+        {"another key released", {{release, Qt::Key_A, 100}, {press, Qt::Key_Return, 100}}, false},
+        {"a press between",
+         {{release, Qt::Key_Return, 100}, {press, Qt::Key_A, 100}, {press, Qt::Key_Return, 100}},
+         false},
+    };
+    for (const Case& c : cases) {
+        platform::TCustomGrid grid;
+        bool repeat = false;
+        grid.OnKeyDown = [&](QObject*, int&, Qt::KeyboardModifiers) {
+            repeat = grid.KeyAutoRepeat();
+        };
+        for (const Key& k : c.keys) {
+            QKeyEvent event(k.type, k.key, Qt::NoModifier);
+            event.setTimestamp(k.time);
+            QApplication::sendEvent(&grid, &event);
+        }
+        EXPECT_EQ(repeat, c.repeat) << c.what;
+    }
 }
 
 } // namespace

@@ -78,12 +78,16 @@ void GemSim::OnFrame(const TBusMessage& frame, std::int64_t nowMs) {
     if (d[0] == 0x3F && frame.Len == 1) {
         Answer(frame, {0x7F}, nowMs);
     } else if (frame.Len == 3 && d[0] == 0x22 && d[1] == 0xC9 && d[2] == 0xFE) {
-        Answer(frame, {0x62, 0xC9, 0xFE, flags_[0], flags_[1], flags_[2], flags_[3], flags_[4]},
-               nowMs);
+        if (options_.wrongService)
+            Answer(frame, {0xF1, 0x01, 0x55}, nowMs); // the write's answer, not the read's
+        else
+            Answer(frame, {0x62, 0xC9, 0xFE, flags_[0], flags_[1], flags_[2], flags_[3], flags_[4]},
+                   nowMs);
     } else if (frame.Len == 7 && d[0] == 0xB1 && d[1] == 0x01 && d[2] == 0x55) {
         std::copy(d + 3, d + 7, flags_.begin());
         changed_(flags_);
-        Answer(frame, {0xF1, 0x01, 0x55}, nowMs);
+        if (!options_.dropWriteAnswer)
+            Answer(frame, {0xF1, 0x01, 0x55}, nowMs);
     }
 }
 

@@ -17,6 +17,8 @@ const char* const Usage =
     "  --state FILE        load the flag bytes from FILE and save every change to it\n"
     "  --no-echo           no converter: nothing comes back at all\n"
     "  --silent            the converter echoes, the module never answers\n"
+    "  --wrong-service     the module answers a read of the flags with F1 01 55\n"
+    "  --drop-write-answer the module writes the flags, but its answer is lost\n"
     "  --noise RATE        random bytes between frames, with probability RATE (0..1)\n"
     "  --line-noise BPS    BPS bytes a second of noise that can never start a frame, sent\n"
     "                      all the time (the line's full rate is about 1040)\n"
@@ -89,6 +91,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             o.noEcho = true;
         } else if (arg == "--silent") {
             o.silent = true;
+        } else if (arg == "--wrong-service") {
+            o.wrongService = true;
+        } else if (arg == "--drop-write-answer") {
+            o.dropWriteAnswer = true;
         } else if (arg == "--link" || arg == "--state" || arg == "--log") {
             const char* v = value();
             if (!v)

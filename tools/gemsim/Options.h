@@ -13,6 +13,10 @@ struct Options {
     std::string stateFile;                                           // --state FILE
     bool noEcho = false; // --no-echo: no converter, nothing comes back
     bool silent = false; // --silent: the converter echoes, the module never answers
+    // --wrong-service: a read of the flags is answered with F1 01 55, the write's answer
+    bool wrongService = false;
+    // --drop-write-answer: a write of the flags is carried out, its answer lost
+    bool dropWriteAnswer = false;
     double noise = 0;    // --noise RATE: random bytes between frames
     int lineNoise = 0;   // --line-noise BPS: bytes a second that start no frame
     int lineNoiseMs = 0; // --line-noise-ms MS: only for the first MS ms (0: for ever)
