@@ -53,11 +53,3 @@ void ToggleConfigBit(TBusMessage& Msg, int Index, std::uint8_t FirstByte, TCheck
     if (Current == csUnchecked)
         byte |= mask(Index);
 }
-
-bool IsConfigReadAnswer(const TBusMessage& Msg) {
-    return Msg.Len == 8 && Msg.Data[0] == 0x62 && Msg.Data[1] == 0xC9 && Msg.Data[2] == 0xFE;
-}
-
-bool IsConfigWriteAnswer(const TBusMessage& Msg) {
-    return Msg.Len == 3 && Msg.Data[0] == 0xF1 && Msg.Data[1] == 0x01 && Msg.Data[2] == 0x55;
-}

@@ -3,17 +3,15 @@
 // bus message is rendered for the trace, and how one flag bit is read and
 // changed.
 #include "buslink/BusMessage.h"
+#include "buslink/GemProtocol.h"
 #include "checklist/CheckState.h"
 
 #include <cstdint>
 #include <string>
 
-// The GEM's bus address.
-constexpr std::uint8_t GemAddress = 0x52;
-
 // Data[3] of the configuration reply holds the flags of rows 0 to 7; the
 // bytes before it are not flags.
-constexpr std::uint8_t FirstFlagByte = 3;
+constexpr std::uint8_t FirstFlagByte = gem::FirstFlagByte;
 
 // The last configuration the module returned (all zero at start). The write
 // request is built inside it, in place.
@@ -34,9 +32,3 @@ void ToggleConfigBit(TBusMessage& Msg, int Index, std::uint8_t FirstByte, TCheck
 
 // True when row Index has a bit inside Data.
 bool HasConfigBit(int Index, std::uint8_t FirstByte);
-
-// The module's positive answers: to the read, 62 C9 FE and the five flag bytes
-// (Len 8); to the write, F1 01 55 (Len 3). Any other frame from the module,
-// such as another service's answer, confirms nothing.
-bool IsConfigReadAnswer(const TBusMessage& Msg);
-bool IsConfigWriteAnswer(const TBusMessage& Msg);

@@ -175,17 +175,12 @@ void TForm1::Button1Click(QObject*) {
 // sharing a helper: a trace record names the routine and line that called Trace.
 void ReadConfig() {
     const TExchangeGuard exchange;
-    TBusMessage request;
-    request.TA = GemAddress;
-    request.Len = 3;
-    request.Data[0] = 0x22;
-    request.Data[1] = 0xC9;
-    request.Data[2] = 0xFE;
+    TBusMessage request = gem::ReadConfigRequest();
     Trace("Send: " + MsgToStr(request));
     int Res = lrOk;
     Form1->Comport1->Transact(request, Res);
     Trace("Rec: " + MsgToStr(request));
-    if (Res != lrOk || !IsConfigReadAnswer(request)) {
+    if (Res != lrOk || !gem::IsReadConfigAnswer(request)) {
         lastRead.reset();
         ShowExchangeFailure(Res);
         return;
@@ -216,16 +211,12 @@ void TForm1::CheckListBox1DblClick(QObject*) {
     // Built on the flags last read, never on what a failed exchange left here.
     GemConfig = *lastRead;
     ToggleConfigBit(GemConfig, i, FirstFlagByte, s);
-    GemConfig.TA = GemAddress;
-    GemConfig.Data[0] = 0xB1;
-    GemConfig.Data[1] = 0x01;
-    GemConfig.Data[2] = 0x55;
-    GemConfig.Len = 7;
+    gem::SetService(GemConfig, gem::WriteConfigService, gem::WriteConfigLen);
     Trace("Send: " + MsgToStr(GemConfig));
     int Res = lrOk;
     Form1->Comport1->Transact(GemConfig, Res);
     Trace("Rec: " + MsgToStr(GemConfig));
-    if (Res == lrOk && IsConfigWriteAnswer(GemConfig)) {
+    if (Res == lrOk && gem::IsWriteConfigAnswer(GemConfig)) {
         Trace("- Ok  ");
     } else {
         // The module may or may not hold the change: the read shows which.

@@ -125,8 +125,8 @@ TEST(ConfigAnswers, OnlyThePositiveAnswerToTheRequestCounts) {
         {"no data", F({}), false, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(IsConfigReadAnswer(c.reply), c.read) << c.what;
-        EXPECT_EQ(IsConfigWriteAnswer(c.reply), c.write) << c.what;
+        EXPECT_EQ(gem::IsReadConfigAnswer(c.reply), c.read) << c.what;
+        EXPECT_EQ(gem::IsWriteConfigAnswer(c.reply), c.write) << c.what;
     }
 }
 

@@ -56,38 +56,38 @@ void GemSim::OnFrame(const TBusMessage& frame, std::int64_t nowMs) {
     if (options_.silent || frame.Len == 0)
         return;
     const std::uint8_t* d = frame.Data;
-    switch (d[0]) {
-    case 0x10:
-        if (frame.Len != 1)
-            return;
+    const auto oneByte = [&](std::uint8_t service) { return frame.Len == 1 && d[0] == service; };
+    if (oneByte(gem::StartDiagnosticService)) {
         diagnostic_ = true;
-        Answer(frame, {0x50}, nowMs);
+        Answer(frame, {gem::PositiveAnswer(d[0])}, nowMs);
         return;
-    case 0x20:
+    }
+    if (oneByte(gem::StopDiagnosticService)) {
         // Answered in and out of diagnostic mode, so a tester can always end it.
-        if (frame.Len != 1)
-            return;
         diagnostic_ = false;
-        Answer(frame, {0x60}, nowMs);
+        Answer(frame, {gem::PositiveAnswer(d[0])}, nowMs);
         return;
-    default:
-        break;
     }
     if (!diagnostic_)
         return;
-    if (d[0] == 0x3F && frame.Len == 1) {
-        Answer(frame, {0x7F}, nowMs);
-    } else if (frame.Len == 3 && d[0] == 0x22 && d[1] == 0xC9 && d[2] == 0xFE) {
-        if (options_.wrongService)
-            Answer(frame, {0xF1, 0x01, 0x55}, nowMs); // the write's answer, not the read's
+    const gem::TService readAnswer = gem::PositiveAnswer(gem::ReadConfigService);
+    const gem::TService writeAnswer = gem::PositiveAnswer(gem::WriteConfigService);
+    if (oneByte(gem::TesterPresentService)) {
+        Answer(frame, {gem::PositiveAnswer(d[0])}, nowMs);
+    } else if (gem::HasService(frame, gem::ReadConfigService, gem::ReadConfigLen)) {
+        if (options_.wrongService) // the write's answer, not the read's
+            Answer(frame, {writeAnswer[0], writeAnswer[1], writeAnswer[2]}, nowMs);
         else
-            Answer(frame, {0x62, 0xC9, 0xFE, flags_[0], flags_[1], flags_[2], flags_[3], flags_[4]},
+            Answer(frame,
+                   {readAnswer[0], readAnswer[1], readAnswer[2], flags_[0], flags_[1], flags_[2],
+                    flags_[3], flags_[4]},
                    nowMs);
-    } else if (frame.Len == 7 && d[0] == 0xB1 && d[1] == 0x01 && d[2] == 0x55) {
-        std::copy(d + 3, d + 7, flags_.begin());
+    } else if (gem::HasService(frame, gem::WriteConfigService, gem::WriteConfigLen)) {
+        std::copy(d + gem::FirstFlagByte, d + gem::FirstFlagByte + gem::WrittenFlagBytes,
+                  flags_.begin());
         changed_(flags_);
         if (!options_.dropWriteAnswer)
-            Answer(frame, {0xF1, 0x01, 0x55}, nowMs);
+            Answer(frame, {writeAnswer[0], writeAnswer[1], writeAnswer[2]}, nowMs);
     }
 }
 

@@ -2,6 +2,7 @@
 // The converter and the GEM, without the pseudo-terminal: bytes in, bytes out,
 // with time passed in by the caller (milliseconds of a monotonic clock).
 #include "Options.h"
+#include "buslink/GemProtocol.h"
 
 #include <cstdint>
 #include <deque>
@@ -14,7 +15,6 @@ struct TBusMessage;
 
 namespace gemsim {
 
-constexpr std::uint8_t GemAddress = 0x52;
 constexpr std::int64_t DiagnosticHoldMs = 5000; // without a frame the GEM leaves diagnostic mode
 
 class GemSim {
