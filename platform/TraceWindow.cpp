@@ -237,7 +237,8 @@ TraceWindow TraceWindow::Find() {
     if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid())
         return TraceWindow();
     const ViewerId viewer{static_cast<std::uint64_t>(st.st_dev),
-                          static_cast<std::uint64_t>(st.st_ino)};
+                          static_cast<std::uint64_t>(st.st_ino),
+                          st.st_ctim.tv_sec * std::int64_t{1000000000} + st.st_ctim.tv_nsec};
     if (stalledViewer.IsPaused(viewer))
         return TraceWindow();
 

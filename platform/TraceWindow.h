@@ -70,10 +70,12 @@ public:
     // the wait ends when what Find() left of the bound has passed.
     void SendCopyData(std::uintptr_t wParam, const void* data, std::uint32_t size);
 
-    // The socket file a viewer listens on (device and inode).
+    // The socket file a viewer listens on. A file system may give the inode of
+    // a removed socket to the next one at once: its change time tells them apart.
     struct ViewerId {
         std::uint64_t device = 0;
         std::uint64_t inode = 0;
+        std::int64_t changedNs = 0;
         bool operator==(const ViewerId&) const = default;
     };
 

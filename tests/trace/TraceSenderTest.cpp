@@ -212,6 +212,17 @@ TEST_F(TraceSenderTest, AViewerThatDoesNotAnswerIsPausedUntilItAnswersAgain) {
     }
 }
 
+TEST_F(TraceSenderTest, AViewerStartedInPlaceOfAStalledOneIsNotPaused) {
+    platform::ManualClock clock;
+    {
+        TraceCatcher stalled(TraceCatcher::Mode::Stalled);
+        SenderProbeHello("times out");
+    }
+    TraceCatcher restarted; // at the same path, and maybe in the same inode
+    SenderProbeHello("to the new viewer");
+    EXPECT_EQ(texts(restarted.Records()), std::vector<std::string>{"to the new viewer"});
+}
+
 // Connections that wait in the viewer's backlog until it is full.
 std::vector<int> fillBacklog(const std::string& path) {
     sockaddr_un addr{};
