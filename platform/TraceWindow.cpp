@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <sys/socket.h>
@@ -189,10 +188,10 @@ Outcome waitFor(int fd, short events, Clock::time_point deadline) {
     }
 }
 
-// On the non-blocking socket.
+// Sends without blocking; the waits are polls against the deadline.
 Outcome sendAll(int fd, const std::uint8_t* p, std::size_t n, Clock::time_point deadline) {
     while (n > 0) {
-        const ssize_t sent = ::send(fd, p, n, MSG_NOSIGNAL);
+        const ssize_t sent = ::send(fd, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent >= 0) {
             p += sent;
             n -= static_cast<std::size_t>(sent);
@@ -213,7 +212,7 @@ Outcome awaitAnswer(int fd, Clock::time_point deadline) {
         if (const Outcome ready = waitFor(fd, POLLIN, deadline); ready != Outcome::Done)
             return ready;
         std::uint8_t answer;
-        if (::recv(fd, &answer, 1, 0) >= 0)
+        if (::recv(fd, &answer, 1, MSG_DONTWAIT) >= 0)
             return Outcome::Done;
         if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
             return Outcome::Failed;
@@ -255,9 +254,6 @@ TraceWindow TraceWindow::Find() {
     ucred cred{};
     socklen_t len = sizeof cred;
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != geteuid())
-        return TraceWindow();
-    // From here on every wait is a poll against the deadline.
-    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) != 0)
         return TraceWindow();
     return window;
 }
