@@ -28,13 +28,35 @@ bool makeAddress(const std::string& path, sockaddr_un& addr) {
     return true;
 }
 
+// Without waiting: a viewer that has stopped with its backlog full still counts as live.
 bool someoneListens(const sockaddr_un& addr) {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return false;
-    const bool live = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    const bool live = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 ||
+                      errno == EAGAIN;
     ::close(fd);
     return live;
+}
+
+// What stands at the path, for a message to the user.
+std::string describeForeign(const struct stat& st) {
+    if (S_ISLNK(st.st_mode))
+        return "a symbolic link";
+    if (S_ISSOCK(st.st_mode))
+        return "a socket of another user (uid " + std::to_string(st.st_uid) + ")";
+    if (S_ISDIR(st.st_mode))
+        return "a directory";
+    return "a file that is not a socket";
+}
+
+std::string notOursMessage(const std::string& path, const struct stat& st) {
+    return path + " is " + describeForeign(st) +
+           ", so the trace viewer neither listens there nor removes it. Set XDG_RUNTIME_DIR "
+           "to a private directory of your own for both the viewer and the traced program, for "
+           "example: mkdir -m 700 /tmp/traces-$USER && export XDG_RUNTIME_DIR=/tmp/traces-$USER "
+           "(if mkdir fails, that name is taken: choose another); or have " +
+           path + " removed.";
 }
 
 int pollTimeout(Clock::time_point deadline) {
@@ -95,7 +117,7 @@ TraceWindowServer::ListenResult TraceWindowServer::Listen(const std::string& pat
     struct stat st;
     if (::lstat(path.c_str(), &st) == 0) {
         if (st.st_uid != ::geteuid() || !S_ISSOCK(st.st_mode)) {
-            setError(error, path + " exists and is not a socket of this user");
+            setError(error, notOursMessage(path, st));
             return ListenResult::NotOurs;
         }
         if (someoneListens(addr)) {

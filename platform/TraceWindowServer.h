@@ -33,8 +33,9 @@ public:
     TraceWindowServer& operator=(const TraceWindowServer&) = delete;
 
     // Listens at path. A socket file left by a viewer of ours that no longer
-    // runs is removed first; a live viewer or a file of another user is
-    // left alone and refused. error says why on failure.
+    // runs is removed first; a live viewer, and anything that is not a socket
+    // of this user (a link, a directory, another user's socket), is left alone
+    // and refused. error says why on failure, and what the user can do.
     ListenResult Listen(const std::string& path, std::string* error = nullptr);
     bool IsListening() const { return listenFd_ >= 0; }
     int ListenFd() const { return listenFd_; }

@@ -2,6 +2,7 @@
 // the same file, and the cost of one Trace call with and without a viewer.
 //   DORVIK_BENCH_MAP=<file.map> picks the map to read (default: the map of
 //   trace_tests, the biggest traced program of this build).
+#include "platform/Clock.h"
 #include "platform/ExitChain.h"
 #include "platform/TraceWindow.h"
 #include "platform/TraceWindowServer.h"
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -114,6 +116,48 @@ void BM_TraceWithViewer(benchmark::State& state) {
     state.counters["handled"] = static_cast<double>(handled.load());
 }
 BENCHMARK(BM_TraceWithViewer);
+
+// A viewer that has stopped (as under SIGSTOP): it listens and accepts nothing.
+// Each iteration is one record to a viewer the sender has not met before.
+void BM_TraceToStalledViewerFirstRecord(benchmark::State& state) {
+    RuntimeDir dir;
+    InitTrace(BENCH_EXE);
+    for (auto _ : state) {
+        platform::TraceWindowServer stalled; // a new socket each time
+        if (stalled.Listen(platform::TraceSocketPath()) !=
+            platform::TraceWindowServer::ListenResult::Ok) {
+            state.SkipWithError("cannot listen");
+            break;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        Trace("Send: 52 F0 22 C9 FE");
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    platform::RunExitProcs();
+}
+BENCHMARK(BM_TraceToStalledViewerFirstRecord)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// The records after the first one timed out, while the clock stands still.
+void BM_TraceToStalledViewerAfterATimeOut(benchmark::State& state) {
+    RuntimeDir dir;
+    platform::ManualClock clock;
+    platform::TraceWindowServer stalled;
+    if (stalled.Listen(platform::TraceSocketPath()) !=
+        platform::TraceWindowServer::ListenResult::Ok) {
+        state.SkipWithError("cannot listen");
+        return;
+    }
+    InitTrace(BENCH_EXE);
+    Trace("the record that times out");
+    for (auto _ : state)
+        Trace("Send: 52 F0 22 C9 FE");
+    platform::RunExitProcs();
+}
+BENCHMARK(BM_TraceToStalledViewerAfterATimeOut);
 
 } // namespace
 

@@ -39,7 +39,7 @@ std::string ScopedTraceRuntimeDir::Path() const {
 }
 
 struct TraceCatcher::Impl {
-    Mode mode;
+    std::atomic<Mode> mode;
     platform::TraceWindowServer server;
     std::thread worker;
     std::atomic<bool> stopping{false};
@@ -82,7 +82,14 @@ struct TraceCatcher::Impl {
 TraceCatcher::TraceCatcher(Mode mode) : impl_(std::make_unique<Impl>()) {
     impl_->mode = mode;
     if (impl_->server.Listen(platform::TraceSocketPath()) ==
-        platform::TraceWindowServer::ListenResult::Ok)
+            platform::TraceWindowServer::ListenResult::Ok &&
+        mode != Mode::Stalled)
+        impl_->worker = std::thread([this] { impl_->run(); });
+}
+
+void TraceCatcher::Resume() {
+    impl_->mode = Mode::Answer;
+    if (impl_->server.IsListening() && !impl_->worker.joinable())
         impl_->worker = std::thread([this] { impl_->run(); });
 }
 

@@ -67,8 +67,9 @@ private:
 class TraceCatcher {
 public:
     enum class Mode {
-        Answer,     // a working viewer
-        NeverAnswer // reads the record, stores it and holds the connection open unanswered
+        Answer,      // a working viewer
+        NeverAnswer, // reads the record, stores it and holds the connection open unanswered
+        Stalled      // listens and accepts nothing, as a viewer stopped with SIGSTOP
     };
 
     explicit TraceCatcher(Mode mode = Mode::Answer);
@@ -80,6 +81,8 @@ public:
     std::string SocketPath() const;
     std::vector<CaughtTrace> Records() const;
     void Clear();
+    // A working viewer from now on; a stalled one first takes what waits in its backlog.
+    void Resume();
     // Waits until at least count records arrived (for senders in another process).
     bool WaitForRecords(std::size_t count, std::chrono::milliseconds timeout) const;
 

@@ -1,6 +1,7 @@
 // The sender in this very program, whose link map the build wrote beside it:
 // records caught through the real socket, field by field.
 #include "platform/Application.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/ExitChain.h"
 #include "platform/TraceWindow.h"
@@ -13,8 +14,13 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 // Probes at namespace scope, so the map lists them under these names. Each
 // returns the line of its Trace call.
@@ -164,16 +170,115 @@ TEST_F(TraceSenderTest, WithoutViewerNothingIsSentAndTheBufferIsUntouched) {
     EXPECT_EQ(records[0].MessageText, "now somebody does");
 }
 
-TEST_F(TraceSenderTest, ViewerThatNeverAnswersHoldsTheCallerOnlyUntilTheTimeOut) {
-    const auto saved = platform::TraceWindowTimeout();
-    platform::SetTraceWindowTimeout(std::chrono::milliseconds(100));
-    {
-        TraceCatcher hung(TraceCatcher::Mode::NeverAnswer);
-        SenderProbeHello("one");
-        SenderProbeHello("two");
-        EXPECT_EQ(hung.Records().size(), 2u) << "both calls returned and both records arrived";
+std::vector<std::string> texts(const std::vector<CaughtTrace>& records) {
+    std::vector<std::string> out;
+    for (const CaughtTrace& r : records)
+        out.push_back(r.MessageText);
+    return out;
+}
+
+// One record to a viewer that lets it time out. Returns how long the call held
+// the caller, for a safety net only: the bound itself is measured in bench/trace.
+std::chrono::steady_clock::duration traceTimingOut(const std::string& msg) {
+    const auto start = std::chrono::steady_clock::now();
+    SenderProbeHello(msg);
+    return std::chrono::steady_clock::now() - start;
+}
+
+const double pauseMs = std::chrono::milliseconds(platform::StalledViewerPause).count();
+
+TEST_F(TraceSenderTest, AViewerThatDoesNotAnswerIsPausedUntilItAnswersAgain) {
+    for (const auto mode : {TraceCatcher::Mode::NeverAnswer, TraceCatcher::Mode::Stalled}) {
+        SCOPED_TRACE(mode == TraceCatcher::Mode::Stalled ? "accepts nothing"
+                                                         : "reads, never answers");
+        platform::ManualClock clock;
+        TraceCatcher viewer(mode);
+        ASSERT_TRUE(viewer.IsListening());
+        EXPECT_LT(traceTimingOut("one"), std::chrono::seconds(1));
+        SenderProbeHello("paused: not even a connect");
+        clock.AdvanceMs(pauseMs - 1);
+        SenderProbeHello("still paused");
+        clock.AdvanceMs(1);
+        EXPECT_LT(traceTimingOut("the try after the pause"), std::chrono::seconds(1));
+        SenderProbeHello("paused again");
+        viewer.Resume();
+        clock.AdvanceMs(pauseMs);
+        SenderProbeHello("the next try, answered");
+        SenderProbeHello("every record again");
+        // Records that were sent are in the viewer in order; a record sent
+        // within a pause would sit between them.
+        EXPECT_EQ(texts(viewer.Records()),
+                  (std::vector<std::string>{"one", "the try after the pause",
+                                            "the next try, answered", "every record again"}));
     }
-    platform::SetTraceWindowTimeout(saved);
+}
+
+TEST_F(TraceSenderTest, AViewerStartedInPlaceOfAStalledOneIsNotPaused) {
+    platform::ManualClock clock;
+    {
+        TraceCatcher stalled(TraceCatcher::Mode::Stalled);
+        SenderProbeHello("times out");
+    }
+    TraceCatcher restarted; // at the same path, and maybe in the same inode
+    SenderProbeHello("to the new viewer");
+    EXPECT_EQ(texts(restarted.Records()), std::vector<std::string>{"to the new viewer"});
+}
+
+// Connections that wait in the viewer's backlog until it is full.
+std::vector<int> fillBacklog(const std::string& path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    std::vector<int> waiting;
+    for (;;) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+            ::close(fd);
+            return waiting;
+        }
+        waiting.push_back(fd);
+    }
+}
+
+TEST_F(TraceSenderTest, AViewerWhoseBacklogIsFullHoldsOneConnectOnlyAndIsPaused) {
+    platform::ManualClock clock;
+    TraceCatcher viewer(TraceCatcher::Mode::Stalled);
+    const std::vector<int> waiting = fillBacklog(viewer.SocketPath());
+    ASSERT_FALSE(waiting.empty());
+    EXPECT_LT(traceTimingOut("cannot connect"), std::chrono::seconds(1));
+    for (int fd : waiting)
+        ::close(fd);
+    viewer.Resume(); // takes the waiting connections, which send nothing
+    SenderProbeHello("paused: would connect now");
+    clock.AdvanceMs(pauseMs);
+    SenderProbeHello("after the pause");
+    EXPECT_EQ(texts(viewer.Records()), std::vector<std::string>{"after the pause"});
+}
+
+// Another user may have bound the path first, or put a link there.
+TEST_F(TraceSenderTest, SendsNothingThroughALinkAtTheSocketPath) {
+    TraceCatcher viewer;
+    const std::string path = viewer.SocketPath();
+    const std::string aside = runtimeDir.Path() + "/live";
+    ASSERT_EQ(::rename(path.c_str(), aside.c_str()), 0);
+    ASSERT_EQ(::symlink(aside.c_str(), path.c_str()), 0);
+    SenderProbeHello("through the link");
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_EQ(::rename(aside.c_str(), path.c_str()), 0);
+    SenderProbeHello("to the socket itself");
+    EXPECT_EQ(texts(viewer.Records()), std::vector<std::string>{"to the socket itself"});
+}
+
+TEST_F(TraceSenderTest, SendsNothingToASocketOfAnotherUser) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a socket to another user needs root";
+    TraceCatcher viewer; // this process listens: only the file's owner tells
+    const std::string path = viewer.SocketPath();
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    SenderProbeHello("to the other user's socket");
+    ASSERT_EQ(::chown(path.c_str(), 0, 0), 0);
+    SenderProbeHello("to our own");
+    EXPECT_EQ(texts(viewer.Records()), std::vector<std::string>{"to our own"});
 }
 
 TEST_F(TraceSenderTest, WParamIsTheMainWindowOnceRegistered) {

@@ -8,8 +8,16 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <set>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -151,6 +159,78 @@ TEST(ViewerEndToEnd, RefusesASecondViewerAndReplacesAStaleSocket) {
     ASSERT_TRUE(std::filesystem::exists(platform::TraceSocketPath()));
     Viewer next;
     EXPECT_TRUE(next.started) << "the stale socket of a viewer that died is replaced";
+}
+
+TEST(ViewerEndToEnd, AStoppedViewerHoldsTheProgramForOneRecordOnly) {
+    ScopedTraceRuntimeDir runtimeDir;
+    Viewer viewer;
+    ASSERT_TRUE(viewer.started);
+    const auto pid = static_cast<pid_t>(viewer.process.processId());
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    EXPECT_EQ(runProbe(), 0) << "the first record times out, the other nine wait for nothing";
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    ASSERT_EQ(runProbe(), 0) << "a new program tries the viewer, which answers again";
+    const auto lines = viewer.StopAndReadLines();
+    EXPECT_EQ(lines.size(), 1u + 10 + 1)
+        << "the record that timed out, the second run's ten and the closing count";
+}
+
+// A socket file left behind: nobody listens on it.
+void makeStaleSocket(const std::string& path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    ::close(fd);
+}
+
+TEST(ViewerEndToEnd, RefusesAndLeavesAloneWhatIsNotItsOwnSocket) {
+    ScopedTraceRuntimeDir runtimeDir;
+    const std::string path = platform::TraceSocketPath();
+    const std::string aside = runtimeDir.Path() + "/elsewhere";
+    const struct {
+        const char* what;
+        bool needsRoot;
+        std::function<void()> make;
+    } cases[] = {
+        {"a directory", false, [&] { ASSERT_EQ(::mkdir(path.c_str(), 0700), 0); }},
+        {"a symbolic link", false,
+         [&] {
+             makeStaleSocket(aside);
+             ASSERT_EQ(::symlink(aside.c_str(), path.c_str()), 0);
+         }},
+        {"a socket of another user (uid 65534)", true,
+         [&] {
+             makeStaleSocket(path);
+             ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && ::geteuid() != 0) {
+            std::cout << "not run without root: " << c.what << "\n";
+            continue;
+        }
+        c.make();
+        struct stat before {};
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+
+        QProcess viewer;
+        viewer.start(TRACEVIEW_PATH, {"--print"});
+        ASSERT_TRUE(viewer.waitForFinished(10000));
+        EXPECT_EQ(viewer.exitCode(), 1);
+        const std::string message = viewer.readAllStandardError().toStdString();
+        EXPECT_NE(message.find(path + " is " + c.what), std::string::npos) << message;
+        EXPECT_NE(message.find("XDG_RUNTIME_DIR"), std::string::npos) << message;
+
+        struct stat after {};
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0) << "left in place";
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        std::filesystem::remove(path);
+        std::filesystem::remove(aside);
+    }
 }
 
 } // namespace
