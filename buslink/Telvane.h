@@ -1,9 +1,11 @@
 #pragma once
-// The bus link: owns the COM port to the serial bus converter, keeps one
-// request queue per registered module address and polls the port every 100 ms.
-// A Qt object by nature: it owns a timer and is owned by its form.
+// The bus link: owns the COM port to the serial bus converter and the poll
+// timer, runs the rules of TLinkCore (the module registry, one request queue
+// per module, the poll cycle) every 100 ms, and blocks its callers until
+// their requests are completed. A Qt object by nature: it owns a timer and is
+// owned by its form.
 #include "buslink/BusMessage.h"
-#include "buslink/Frame.h"
+#include "buslink/LinkCore.h"
 
 #include <QObject>
 
@@ -16,39 +18,6 @@ namespace platform {
 class ComPort;
 }
 
-// Link results.
-constexpr int lrOk = 0;
-constexpr int lrNoEcho = -1;            // the request's frame never came back from the bus
-constexpr int lrNoReply = -2;           // it came back, the module never answered
-constexpr int lrNotRegistered = -3;     // the address is not in the module list
-constexpr int lrAlreadyRegistered = -4; // RegisterModule for a listed address
-
-// One queued request. The list head is a record of the same type.
-struct TRequestNode {
-    TRequestNode* Next = nullptr;
-    TRequestNode* Prev = nullptr;
-    bool Echoed = false;
-    bool Done = false;
-    bool Waiting = false;
-    // Set together with clearing Msg.SA. Waiters watch this flag, since with
-    // Tester 0 the cleared SA cannot be told from a pending one.
-    bool Completed = false;
-    std::int32_t Outcome = lrNoEcho; // meaningful only once Completed
-    double QueuedAt = 0;
-    TBusMessage Msg;
-};
-
-// One registered module address. The list head is a record of the same type.
-struct TModuleNode {
-    TModuleNode* Next = nullptr;
-    TModuleNode* Prev = nullptr;
-    bool Removed = false;
-    bool DiagnosticActive = false;
-    double LastSent = 0;
-    std::uint8_t Address = 0;
-    TRequestNode Requests;
-};
-
 class T_Telvane : public QObject {
     Q_OBJECT
     Q_PROPERTY(int Port READ Port WRITE SetPort)
@@ -59,12 +28,7 @@ class T_Telvane : public QObject {
     Q_PROPERTY(bool InUse READ InUse)
 
 public:
-    // Spans of time in days.
-    static constexpr double RequestTimeout = 0.00001;    // 0.864 s
-    static constexpr double KeepAliveInterval = 0.00005; // 4.32 s
     static constexpr int PollIntervalMs = 100;
-    static constexpr int InBufferSize = 1027;
-    static constexpr int InBufferLimit = 1004; // more held after a read is an overflow
 
     // The poll timer runs from here on; the port stays closed until the first
     // registration.
@@ -74,8 +38,8 @@ public:
     int Port() const { return FPort; }
     // Records the number; an open port is closed and the new one opened.
     void SetPort(int value);
-    std::uint8_t Tester() const { return FTester; }
-    void SetTester(std::uint8_t value) { FTester = value; }
+    std::uint8_t Tester() const { return FCore.Tester(); }
+    void SetTester(std::uint8_t value) { FCore.SetTester(value); }
     bool ShowErrors() const { return FShowErrors; }
     void SetShowErrors(bool value) { FShowErrors = value; }
     // Bytes waiting right now (the port layer's buffer and the driver's queue); 0 while closed.
@@ -97,49 +61,38 @@ public:
     // with SA 0 (time-out).
     void Transact(TBusMessage& Msg, int& Res);
 
-private slots:
-    void PollTick();
-
-private:
-    friend struct TelvaneTestAccess; // tests drive the poll cycle by hand
-
+    // Port access. The poll cycle reads and writes; registration opens and closes.
     bool OpenPort();
     void ClosePort();
     bool WritePort(const std::uint8_t* Block, int Count);
+    // Appends the waiting bytes to the core's input; false when nothing was
+    // appended, the read was refused (InUse) or more than the limit is held.
     bool ReadInput();
-    void ReopenFailedPort();
-
+    // Writes the frame of Msg with Tester as its source.
     bool SendFrame(TBusMessage Msg);
-    static std::uint8_t FrameChecksum(const std::uint8_t* Frame, int Len);
-    buslink::TExtract ExtractFrame();
-    void ShiftInput(int Count);
-    static bool SameMessage(const TBusMessage& A, const TBusMessage& B);
 
-    void SendTesterPresent(std::uint8_t Address);
-    TModuleNode* FindModule(std::uint8_t Address) const;
+    // The rules and their state, for a look from outside.
+    const buslink::TLinkCore& Core() const { return FCore; }
 
-    TRequestNode* QueueRequest(TModuleNode* Module, const TBusMessage& Msg, bool Waiting);
-    // Blocks until Request is completed; false when the link was destroyed meanwhile.
-    bool WaitForRequest(TRequestNode* Request);
+public slots:
+    // The poll timer's event: one poll cycle.
+    void PollTick();
+
+private:
+    void ReopenFailedPort();
     void DiagnosticRequest(std::uint8_t Address, std::uint8_t Service, int& Res);
-    void CleanupQueue(TRequestNode& Head, double Now);
-    void RemoveModule(TModuleNode* Module);
+    // Blocks until Request is completed; false when the link was destroyed meanwhile.
+    bool WaitForRequest(TRequestNode& Request, const std::weak_ptr<TModuleNode>& Module);
 
     std::unique_ptr<platform::ComPort> FComHandle; // null while closed
     int FPort = 1;
     int FBaudRate = 10400;
-    std::uint8_t FInBuffer[InBufferSize] = {};
-    int FInLength = 0;
-    int FModuleCount = 0;
-    std::uint8_t FTester = 0;
+    int FModuleCount = 0; // registrations less unregistrations: the port is open while above 0
     QTimer* FPollTimer = nullptr;
-    TModuleNode FModules;
-    TBusMessage FReceived;
+    buslink::TLinkCore FCore;
     bool FShowErrors = true;
     bool FInUse = false;
     // The device failed and opening it again was given up: the next
     // StartDiagnostic tries once more.
     bool FPortLost = false;
-    // Waited-on requests of removed modules: kept until their waiter is done.
-    TRequestNode FOrphans;
 };

@@ -115,7 +115,7 @@ void BM_ExtractFrameNoisyStream(benchmark::State& state) {
         for (int k = static_cast<int>(random() % 4); k > 0; --k)
             stream.push_back(static_cast<std::uint8_t>(random()));
     }
-    std::vector<std::uint8_t> buffer(T_Telvane::InBufferSize);
+    std::vector<std::uint8_t> buffer(buslink::TLinkCore::InBufferSize);
     std::int64_t frames = 0;
     for (auto _ : state) {
         size_t at = 0;

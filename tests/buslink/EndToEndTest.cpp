@@ -122,8 +122,8 @@ TEST_F(EndToEnd, KeepAliveGoesOutWhileIdleInDiagnosticMode) {
 }
 
 // The converter pulled out mid-session and plugged back in: a new terminal
-// (perhaps under the old number) behind the same path. The stop fails; a start while it is out asks Abort or
-// Retry; the first start once it is back opens it again and starts the session.
+// (perhaps under the old number) behind the same path. The stop fails; a start while it is out asks
+// Abort or Retry; the first start once it is back opens it again and starts the session.
 TEST_F(EndToEnd, ConverterPluggedBackInStartsAgainOnTheNextStart) {
     QTemporaryDir dir;
     const QString device = dir.filePath("gem");

@@ -1,7 +1,8 @@
 // Line noise on the converter: the poll cycle works off bytes that cannot
 // start a frame in the cycle that reads them.
-#include "LinkFixture.h"
+#include "CoreFixture.h"
 
+#include <functional>
 #include <random>
 #include <string>
 
@@ -22,13 +23,13 @@ Bytes Noise(std::mt19937& random, int count) {
 
 // Noise at the line's full rate (10400 baud, about 1,040 bytes a second, 104
 // per poll interval) and the most one read may hold: none of it piles up in
-// FInBuffer, no overflow box is shown, and a reply behind the noise completes
-// its request in the cycle that reads it.
-TEST_F(LinkTest, NoiseIsWorkedOffInTheCycleThatReadsIt) {
+// FInBuffer, no read ever holds more than the overflow limit, and a reply
+// behind the noise completes its request in the cycle that reads it.
+TEST_F(CoreTest, NoiseIsWorkedOffInTheCycleThatReadsIt) {
     struct Case {
         const char* name;
         int cycles;
-        std::function<Bytes(std::mt19937&)> burst; // fed before each cycle
+        std::function<Bytes(std::mt19937&)> burst; // read in each cycle
     } cases[] = {
         {"the line's full rate for 6 s", 60, [](std::mt19937& r) { return Noise(r, 104); }},
         {"1004 bytes in one read", 1, [](std::mt19937& r) { return Noise(r, 1004); }},
@@ -47,29 +48,27 @@ TEST_F(LinkTest, NoiseIsWorkedOffInTheCycleThatReadsIt) {
              return headers;
          }},
     };
-    link->RegisterModule(0x52);
+    core.RegisterModule(0x52, now);
     std::mt19937 random(3);
+    const Bytes request = FrameOf(0x52, 0xF0, {0x22, 0xC9, 0xFE});
     const Bytes reply = FrameOf(0xF0, 0x52, {0x62, 0xC9, 0xFE, 0x81, 0x40, 0, 0, 0});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int mostHeld = 0;
         for (int i = 0; i < c.cycles; ++i) {
-            bus.Feed(c.burst(random));
-            Cycle();
-            mostHeld = std::max(mostHeld, TelvaneTestAccess::InLength(*link));
+            const Bytes burst = c.burst(random);
+            EXPECT_LE(core.InLength() + static_cast<int>(burst.size()),
+                      buslink::TLinkCore::InBufferLimit); // no overflow box
+            Cycle(burst);
+            mostHeld = std::max(mostHeld, core.InLength());
         }
         EXPECT_LT(mostHeld, 12); // at most the start of one frame is held over
-        TRequestNode* request =
-            TelvaneTestAccess::QueueWaited(*link, 0x52, Request(0x52, {0x22, 0xC9, 0xFE}));
-        Cycle();                      // the request goes out and its echo comes back
-        bus.Feed(Noise(random, 104)); // the reply arrives behind a cycle's worth of noise
-        bus.Feed(reply);
-        Cycle();
-        EXPECT_TRUE(request->Completed);
-        EXPECT_EQ(request->Outcome, lrOk);
-        EXPECT_EQ(DataOf(request->Msg), (Bytes{0x62, 0xC9, 0xFE, 0x81, 0x40, 0, 0, 0}));
-        request->Done = true;
-        EXPECT_TRUE(dialogs.Entries().empty()) << dialogs.Entries().size() << " boxes";
-        dialogs.Clear();
+        waited.clear();
+        Queue(0x52, {0x22, 0xC9, 0xFE});
+        EXPECT_EQ(Cycle(), request);
+        // Its echo, then a cycle's worth of noise, then the reply.
+        Cycle(Join({request, Noise(random, 104), reply}));
+        EXPECT_EQ(States(), std::vector<std::string>{"answered 62 C9 FE 81 40 00 00 00"});
+        waited[0]->Finish();
     }
 }

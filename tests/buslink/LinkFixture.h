@@ -2,13 +2,13 @@
 // A link on the in-memory converter, a hand-moved clock and the dialog
 // recorder. Whenever a blocking operation would block, one poll cycle runs
 // 100 ms later on the clock.
-#include "TelvaneTestAccess.h"
-
 #include "buslink/Frame.h"
+#include "buslink/Telvane.h"
 #include "platform/Clock.h"
 #include "platform/ComPortMemory.h"
 #include "platform/Dialogs.h"
 
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -16,6 +16,13 @@
 #include <vector>
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The poll timer stays on, as the link expects, but never fires in a test.
+inline void HoldTimer(T_Telvane& link) {
+    QTimer* timer = link.findChild<QTimer*>();
+    timer->setInterval(24 * 3600 * 1000);
+    timer->start();
+}
 
 inline Bytes FrameOf(std::uint8_t ta, std::uint8_t sa, const Bytes& data) {
     TBusMessage m;
@@ -42,14 +49,14 @@ inline Bytes DataOf(const TBusMessage& m) {
 class LinkTest : public ::testing::Test {
 protected:
     LinkTest() {
-        TelvaneTestAccess::HoldTimer(*link);
+        HoldTimer(*link);
         link->SetTester(0xF0);
         clock.SetIdleStep([this] { Cycle(); });
     }
 
     void Cycle() {
         clock.AdvanceMs(100);
-        TelvaneTestAccess::PollTick(*link);
+        link->PollTick();
     }
     void Cycles(int n) {
         for (int i = 0; i < n; ++i)

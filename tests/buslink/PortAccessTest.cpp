@@ -1,7 +1,11 @@
 #include "LinkFixture.h"
 
+#include "platform/ComPort.h"
+
 #include <QTimer>
 #include <QVariant>
+
+#include <functional>
 
 using platform::DialogRecorder;
 using platform::TModalResult;
@@ -14,9 +18,10 @@ TEST(LinkConstruction, StartsClosedOnPortOneWithTheTimerRunningEvery100ms) {
     EXPECT_FALSE(link.Opened());
     EXPECT_FALSE(link.InUse());
     EXPECT_EQ(link.InCount(), 0);
-    ASSERT_NE(TelvaneTestAccess::Timer(link), nullptr);
-    EXPECT_TRUE(TelvaneTestAccess::Timer(link)->isActive());
-    EXPECT_EQ(TelvaneTestAccess::Timer(link)->interval(), 100);
+    const QTimer* timer = link.findChild<QTimer*>();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 100);
 }
 
 TEST_F(LinkTest, RegistrationCountsAndOpensAndClosesThePortOnce) {
@@ -26,22 +31,24 @@ TEST_F(LinkTest, RegistrationCountsAndOpensAndClosesThePortOnce) {
     EXPECT_TRUE(link->Opened());
     EXPECT_EQ(link->RegisterModule(0x52), lrAlreadyRegistered);
     EXPECT_EQ(link->RegisterModule(0x10), lrOk);
-    EXPECT_EQ(TelvaneTestAccess::ModuleCount(*link), 2);
     EXPECT_EQ(bus.Opens().size(), 1u);
 
     link->UnregisterModule(0x77); // unknown: nothing
     link->UnregisterModule(0x52);
     EXPECT_TRUE(link->Opened());
-    // Still listed until the poll cycle removes it, so it counts down again.
+    // Still listed until the poll cycle removes it, so it counts down again:
+    // the count is 0 and the port closes, though 0x10 never unregistered.
     link->UnregisterModule(0x52);
-    EXPECT_EQ(TelvaneTestAccess::ModuleCount(*link), 0);
     EXPECT_FALSE(link->Opened());
     EXPECT_EQ(bus.OpenCount(), 0);
 
     // Unregistered but not yet removed: refused, not counted, port stays closed.
     EXPECT_EQ(link->RegisterModule(0x52), lrAlreadyRegistered);
-    EXPECT_EQ(TelvaneTestAccess::ModuleCount(*link), 0);
     EXPECT_FALSE(link->Opened());
+    // Not counted: the next registration is the first again and opens the port.
+    EXPECT_EQ(link->RegisterModule(0x33), lrOk);
+    EXPECT_TRUE(link->Opened());
+    EXPECT_EQ(bus.Opens().size(), 2u);
 }
 
 TEST_F(LinkTest, OpenFailureAsksAbortOrRetryOnlyWhileShowingErrors) {
@@ -57,11 +64,13 @@ TEST_F(LinkTest, OpenFailureAsksAbortOrRetryOnlyWhileShowingErrors) {
         EXPECT_EQ(e.text, "Error opening COM3: ");
     }
     EXPECT_FALSE(link->Opened());
-    EXPECT_EQ(TelvaneTestAccess::ModuleCount(*link), 1);
+    // Counted: a second registration does not try to open the port again.
+    EXPECT_EQ(link->RegisterModule(0x10), lrOk);
+    EXPECT_EQ(bus.Opens().size(), 3u);
 
     dialogs.Clear();
     link->SetShowErrors(false);
-    EXPECT_FALSE(TelvaneTestAccess::OpenPort(*link));
+    EXPECT_FALSE(link->OpenPort());
     EXPECT_EQ(bus.Opens().size(), 4u);
     EXPECT_TRUE(dialogs.Entries().empty());
 }
@@ -85,56 +94,87 @@ TEST_F(LinkTest, PortChangeReopensOnlyAnOpenPort) {
 }
 
 TEST_F(LinkTest, ReadTakesWaitingBytesAndKeepsThemAcrossReopen) {
-    EXPECT_FALSE(TelvaneTestAccess::ReadInput(*link)); // closed
+    EXPECT_FALSE(link->ReadInput()); // closed
     link->RegisterModule(0x52);
-    EXPECT_FALSE(TelvaneTestAccess::ReadInput(*link)); // nothing waiting
-    EXPECT_EQ(TelvaneTestAccess::InLength(*link), 0);
+    EXPECT_FALSE(link->ReadInput()); // nothing waiting
+    EXPECT_EQ(link->Core().InLength(), 0);
     bus.Feed({0x01, 0x02, 0x03});
     EXPECT_EQ(link->InCount(), 3);
-    EXPECT_TRUE(TelvaneTestAccess::ReadInput(*link));
+    EXPECT_TRUE(link->ReadInput());
     EXPECT_EQ(link->InCount(), 0);
     link->SetPort(2); // close and reopen
-    EXPECT_EQ(TelvaneTestAccess::InBuffer(*link), (Bytes{0x01, 0x02, 0x03}));
+    const buslink::TLinkCore& core = link->Core();
+    EXPECT_EQ(Bytes(core.InBuffer(), core.InBuffer() + core.InLength()), (Bytes{0x01, 0x02, 0x03}));
 }
 
 TEST_F(LinkTest, ReadReportsOverflowPast1004BytesAndNeverStoresPastTheBuffer) {
     link->SetShowErrors(false); // the overflow box shows regardless
     link->RegisterModule(0x52);
     bus.Feed(Bytes(1004, 0x00));
-    EXPECT_TRUE(TelvaneTestAccess::ReadInput(*link));
+    EXPECT_TRUE(link->ReadInput());
     EXPECT_TRUE(dialogs.Entries().empty());
     bus.Feed(Bytes(1, 0x00));
-    EXPECT_FALSE(TelvaneTestAccess::ReadInput(*link));
+    EXPECT_FALSE(link->ReadInput());
     EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Software error- Input Buffer overflow"});
     EXPECT_FALSE(link->InUse());
     bus.Feed(Bytes(2000, 0x00));
-    EXPECT_FALSE(TelvaneTestAccess::ReadInput(*link));
-    EXPECT_EQ(TelvaneTestAccess::InLength(*link), T_Telvane::InBufferSize);
-    EXPECT_EQ(bus.Pending(), 2000 - (T_Telvane::InBufferSize - 1005));
+    EXPECT_FALSE(link->ReadInput());
+    EXPECT_EQ(link->Core().InLength(), buslink::TLinkCore::InBufferSize);
+    EXPECT_EQ(bus.Pending(), 2000 - (buslink::TLinkCore::InBufferSize - 1005));
 }
 
+// A port that starts a second read from inside the first, as an event
+// handler run by a message box of the first read would.
+class ReentrantPort : public platform::ComPort {
+public:
+    explicit ReentrantPort(std::function<void()> inside) : inside_(std::move(inside)) {}
+    bool ApplyLineSettings(int) override { return true; }
+    int Write(const std::uint8_t*, int count) override { return count; }
+    int BytesWaiting() override { return 1; }
+    int Read(std::uint8_t* into, int maxCount) override {
+        if (maxCount < 1)
+            return 0;
+        inside_();
+        into[0] = 0x00;
+        return 1;
+    }
+    bool Failed() override { return false; }
+
+private:
+    std::function<void()> inside_;
+};
+
 TEST_F(LinkTest, ReadDuringAReadIsRefusedWithAMessageOnlyWhileShowingErrors) {
+    std::vector<bool> inner;
+    platform::ComPortOverride reentrant([&](const std::string&) {
+        return std::make_unique<ReentrantPort>([&] {
+            EXPECT_TRUE(link->InUse());
+            inner.push_back(link->ReadInput());
+        });
+    });
     link->RegisterModule(0x52);
-    bus.Feed({0x01});
-    TelvaneTestAccess::SetInUse(*link, true);
-    EXPECT_FALSE(TelvaneTestAccess::ReadInput(*link));
+    EXPECT_TRUE(link->ReadInput());
+    EXPECT_EQ(inner, std::vector<bool>{false});
     EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Port is in use -- operation aborted"});
+    EXPECT_FALSE(link->InUse());
+    EXPECT_EQ(link->Core().InLength(), 1); // the refused read took nothing
     link->SetShowErrors(false);
-    EXPECT_FALSE(TelvaneTestAccess::ReadInput(*link));
+    EXPECT_TRUE(link->ReadInput());
+    EXPECT_EQ(inner, (std::vector<bool>{false, false}));
     EXPECT_EQ(dialogs.Texts().size(), 1u);
-    EXPECT_EQ(bus.Pending(), 1);
+    EXPECT_EQ(link->Core().InLength(), 2);
 }
 
 TEST_F(LinkTest, ShortWriteFailsAndLongRecordIsNeverWritten) {
     link->RegisterModule(0x52);
     bus.SetWriteLimit(3);
-    EXPECT_FALSE(TelvaneTestAccess::SendFrame(*link, Request(0x52, {0x10})));
+    EXPECT_FALSE(link->SendFrame(Request(0x52, {0x10})));
     bus.SetWriteLimit(-1);
-    EXPECT_TRUE(TelvaneTestAccess::SendFrame(*link, Request(0x52, {0x10})));
+    EXPECT_TRUE(link->SendFrame(Request(0x52, {0x10})));
     TBusMessage tooLong = Request(0x52, {});
     tooLong.Len = 9;
     bus.ClearWrites();
-    EXPECT_FALSE(TelvaneTestAccess::SendFrame(*link, tooLong));
+    EXPECT_FALSE(link->SendFrame(tooLong));
     EXPECT_TRUE(bus.Writes().empty());
 }
 

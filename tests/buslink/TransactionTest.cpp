@@ -56,36 +56,18 @@ TEST_F(LinkTest, SilentModuleTimesOutWithNoEchoOrNoReply) {
     }
 }
 
-TEST_F(LinkTest, UnechoedFrameGoesOutAgainUntilItsEchoArrives) {
-    link->RegisterModule(0x52);
-    bus.SetEcho(false);
-    bus.SetResponder([](platform::MemoryConverter& c, const Bytes& w) {
-        if (c.Writes().size() < 3)
-            return;
-        c.Feed(w); // the third copy makes it onto the bus
-        c.Feed(FrameOf(0xF0, 0x52, {0x7F}));
-    });
-    TBusMessage msg = Request(0x52, {0x3F});
-    int res = 99;
-    link->Transact(msg, res);
-    EXPECT_EQ(res, lrOk);
-    EXPECT_EQ(bus.Writes().size(), 3u);
-    for (const Bytes& w : bus.Writes())
-        EXPECT_EQ(w, (Bytes{0x44, 0x52, 0xF0, 0x3F, 0xC5}));
-}
-
 TEST_F(LinkTest, DiagnosticStartAndStopGoOnTheBusOnlyWhenTheModeChanges) {
     link->RegisterModule(0x52);
     GemAnswersPositively();
     int res = 99;
     link->StartDiagnostic(0x52, res);
     EXPECT_EQ(res, lrOk);
-    EXPECT_TRUE(TelvaneTestAccess::FindModule(*link, 0x52)->DiagnosticActive);
+    EXPECT_TRUE(link->Core().FindModule(0x52)->DiagnosticActive);
     link->StartDiagnostic(0x52, res);
     EXPECT_EQ(res, lrOk);
     link->StopDiagnostic(0x52, res);
     EXPECT_EQ(res, lrOk);
-    EXPECT_FALSE(TelvaneTestAccess::FindModule(*link, 0x52)->DiagnosticActive);
+    EXPECT_FALSE(link->Core().FindModule(0x52)->DiagnosticActive);
     link->StopDiagnostic(0x52, res);
     EXPECT_EQ(res, lrOk);
     EXPECT_EQ(bus.Writes(),
@@ -99,14 +81,14 @@ TEST_F(LinkTest, FailedDiagnosticStartOrStopLeavesTheModeAsItWas) {
     int res = 99;
     link->StartDiagnostic(0x52, res); // echoed, never answered
     EXPECT_EQ(res, lrNoReply);
-    EXPECT_FALSE(TelvaneTestAccess::FindModule(*link, 0x52)->DiagnosticActive);
+    EXPECT_FALSE(link->Core().FindModule(0x52)->DiagnosticActive);
     GemAnswersPositively();
     link->StartDiagnostic(0x52, res);
     bus.SetResponder(nullptr);
     bus.SetEcho(false);
     link->StopDiagnostic(0x52, res);
     EXPECT_EQ(res, lrNoEcho);
-    EXPECT_TRUE(TelvaneTestAccess::FindModule(*link, 0x52)->DiagnosticActive);
+    EXPECT_TRUE(link->Core().FindModule(0x52)->DiagnosticActive);
 }
 
 TEST_F(LinkTest, KeepAliveFollowsMoreThan4Point32SecondsWithoutTransmission) {
@@ -116,7 +98,7 @@ TEST_F(LinkTest, KeepAliveFollowsMoreThan4Point32SecondsWithoutTransmission) {
     int res = 99;
     link->StartDiagnostic(0x52, res);
     ASSERT_EQ(res, lrOk);
-    const double sentAt = TelvaneTestAccess::FindModule(*link, 0x52)->LastSent;
+    const double sentAt = link->Core().FindModule(0x52)->LastSent;
     bus.ClearWrites();
     int cycles = 0;
     while (bus.Writes().empty() && cycles < 100) {
@@ -132,51 +114,8 @@ TEST_F(LinkTest, KeepAliveFollowsMoreThan4Point32SecondsWithoutTransmission) {
 
     // Answered, it is done: the next cleanup frees it.
     Cycles(2);
-    EXPECT_EQ(TelvaneTestAccess::QueueLength(*link, 0x52), 0);
+    EXPECT_TRUE(link->Core().FindModule(0x52)->Requests.empty());
     EXPECT_EQ(bus.Writes().size(), 1u);
-}
-
-TEST_F(LinkTest, OneFrameLeavesPerCycleEarliestModuleFirst) {
-    link->RegisterModule(0x10);
-    link->RegisterModule(0x52);
-    TelvaneTestAccess::SendTesterPresent(*link, 0x52);
-    TelvaneTestAccess::SendTesterPresent(*link, 0x10);
-    Cycle();
-    EXPECT_EQ(bus.Writes(), std::vector<Bytes>{FrameOf(0x10, 0xF0, {0x3F})});
-    Cycle();
-    EXPECT_EQ(bus.Writes().size(), 2u);
-    EXPECT_EQ(bus.Writes()[1], FrameOf(0x52, 0xF0, {0x3F}));
-}
-
-TEST_F(LinkTest, EchoMarksEveryEqualRequestAndReplyGoesToTheOldestUnanswered) {
-    link->RegisterModule(0x52);
-    TBusMessage keepAlive = Request(0x52, {0x3F});
-    keepAlive.SA = 0xF0; // stamped, as the blocking operations stamp it
-    // Requests that a caller waits on: the waiter, not the cycle, marks them done.
-    TRequestNode* first = TelvaneTestAccess::QueueWaited(*link, 0x52, keepAlive);
-    TRequestNode* second = TelvaneTestAccess::QueueWaited(*link, 0x52, keepAlive);
-    Cycle(); // sends the first
-    Cycle(); // its echo marks both
-    EXPECT_TRUE(first->Echoed);
-    EXPECT_TRUE(second->Echoed);
-    EXPECT_EQ(bus.Writes().size(), 1u);
-
-    bus.Feed(FrameOf(0xF0, 0x52, {0x7F, 0x01}));
-    bus.Feed(FrameOf(0xF0, 0x52, {0x7F, 0x02}));
-    Cycle();
-    // One reply each, oldest first; an answer once given is kept.
-    EXPECT_EQ(first->Outcome, lrOk);
-    EXPECT_EQ(DataOf(first->Msg), (Bytes{0x7F, 0x01}));
-    EXPECT_EQ(first->Msg.SA, 0);
-    EXPECT_EQ(second->Outcome, lrOk);
-    EXPECT_EQ(DataOf(second->Msg), (Bytes{0x7F, 0x02}));
-    bus.Feed(FrameOf(0xF0, 0x52, {0x7F, 0x03})); // nobody left to take it
-    Cycles(10);                                  // past the time-out, waiters still away
-    EXPECT_EQ(first->Outcome, lrOk);
-    EXPECT_EQ(DataOf(first->Msg), (Bytes{0x7F, 0x01}));
-    EXPECT_EQ(second->Outcome, lrOk);
-    EXPECT_EQ(bus.Writes().size(), 1u); // answered requests never go out again
-    first->Done = second->Done = true;  // as their waiters would
 }
 
 TEST_F(LinkTest, NestedTransactionsBothGetTheirAnswers) {
@@ -202,55 +141,4 @@ TEST_F(LinkTest, NestedTransactionsBothGetTheirAnswers) {
     EXPECT_EQ(DataOf(inner), (Bytes{0x62, 0xC9, 0xFE}));
     EXPECT_EQ(outerRes, lrOk);
     EXPECT_EQ(DataOf(outer), (Bytes{0xF1, 0x01, 0x55, 1, 2, 3, 4}));
-}
-
-TEST_F(LinkTest, ReplyAfterAnAnsweredKeepAliveReachesTheWaitingRequest) {
-    link->RegisterModule(0x52);
-    TelvaneTestAccess::SendTesterPresent(*link, 0x52);
-    Cycle(); // keep-alive out
-    bus.Feed(FrameOf(0xF0, 0x52, {0x7F}));
-    Cycle(); // echo and answer
-    // The module answers the next request only; the keep-alive answered
-    // above must not take that answer.
-    GemAnswersPositively();
-    TBusMessage msg = Request(0x52, {0xB1, 0x01, 0x55, 1, 2, 3, 4});
-    int res = 99;
-    link->Transact(msg, res);
-    EXPECT_EQ(res, lrOk);
-    EXPECT_EQ(DataOf(msg), (Bytes{0xF1, 0x01, 0x55, 1, 2, 3, 4}));
-}
-
-TEST_F(LinkTest, UnregisteredModuleLeavesOnlyFromTheEndOfTheList) {
-    link->RegisterModule(0x10);
-    link->RegisterModule(0x52);
-    GemAnswersPositively();
-    int res = 99;
-    link->StartDiagnostic(0x10, res); // 0x10 never answers, stays out of diagnostic mode
-    link->StartDiagnostic(0x52, res);
-    ASSERT_EQ(res, lrOk);
-    link->UnregisterModule(0x52); // last: removed by the next cycle
-    link->UnregisterModule(0x10);
-    Cycle();
-    EXPECT_EQ(TelvaneTestAccess::ModuleOrder(*link), Bytes{0x10});
-    Cycle();
-    EXPECT_TRUE(TelvaneTestAccess::ModuleOrder(*link).empty());
-
-    // A first module unregistered stays, is found, and still transmits and is
-    // kept alive, until the one behind it has gone.
-    link->RegisterModule(0x52);
-    link->RegisterModule(0x10);
-    link->StartDiagnostic(0x52, res);
-    ASSERT_EQ(res, lrOk);
-    link->UnregisterModule(0x52);
-    bus.ClearWrites();
-    Cycles(50);
-    EXPECT_EQ(TelvaneTestAccess::ModuleOrder(*link), (Bytes{0x52, 0x10}));
-    ASSERT_FALSE(bus.Writes().empty());
-    EXPECT_EQ(bus.Writes()[0], FrameOf(0x52, 0xF0, {0x3F}));
-    link->UnregisterModule(0x10);
-    Cycles(2);
-    EXPECT_TRUE(TelvaneTestAccess::ModuleOrder(*link).empty());
-    bus.ClearWrites();
-    Cycles(60); // no keep-alive, and no diagnostic stop, for a removed module
-    EXPECT_TRUE(bus.Writes().empty());
 }

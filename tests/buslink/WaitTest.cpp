@@ -49,12 +49,40 @@ TEST_F(LinkTest, WaitedRequestOutlivesItsModulesRemoval) {
         }
         Cycle();
     });
+    const double start = clock.Now();
     TBusMessage msg = Request(0x52, {0x22, 0xC9, 0xFE});
     int res = 99;
     link->Transact(msg, res);
     EXPECT_EQ(res, lrNoEcho); // the port closed with the last registration
-    EXPECT_TRUE(TelvaneTestAccess::ModuleOrder(*link).empty());
+    // At the first look past the time-out, as if it were still queued: not
+    // only at the wait's own deadline.
+    const double took = (clock.Now() - start) / Second;
+    EXPECT_GT(took, 0.864);
+    EXPECT_LT(took, 0.964 - 1e-6);
+    EXPECT_TRUE(link->Core().Modules().empty());
     Cycles(2); // and the request is freed once its waiter is done (ASan would tell otherwise)
+}
+
+// The start is answered, then, before its waiter resumes, a handler
+// unregisters the module, lets the poll cycle take it out and registers the
+// address again: the new record is not in diagnostic mode.
+TEST_F(LinkTest, StartAnsweredForARemovedModuleLeavesItsSuccessorAlone) {
+    link->RegisterModule(0x52);
+    GemAnswersPositively();
+    int steps = 0;
+    clock.SetIdleStep([&] {
+        Cycle();
+        if (++steps == 2) { // sent, then echoed and answered
+            link->UnregisterModule(0x52);
+            Cycle();
+            link->RegisterModule(0x52);
+        }
+    });
+    int res = 99;
+    link->StartDiagnostic(0x52, res);
+    EXPECT_EQ(res, lrOk);
+    ASSERT_NE(link->Core().FindModule(0x52), nullptr);
+    EXPECT_FALSE(link->Core().FindModule(0x52)->DiagnosticActive);
 }
 
 TEST_F(LinkTest, WithTesterZeroWaitsStillEndWithARealOutcome) {
@@ -80,7 +108,7 @@ TEST(LinkWait, LinkDestroyedInsideItsOwnWaitEndsTheWait) {
     platform::MemoryConverter bus;
     platform::ManualClock clock;
     auto* link = new T_Telvane(nullptr);
-    TelvaneTestAccess::HoldTimer(*link);
+    HoldTimer(*link);
     link->SetTester(0xF0);
     link->RegisterModule(0x52);
     clock.SetIdleStep([&] {
