@@ -1,5 +1,7 @@
 #include "buslink/LinkCore.h"
 
+#include "buslink/GemProtocol.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -40,11 +42,8 @@ std::shared_ptr<TRequestNode> TLinkCore::QueueRequest(TModuleNode& Module, const
 }
 
 void TLinkCore::SendTesterPresent(std::uint8_t Address, double Now) {
-    TBusMessage msg;
-    msg.TA = Address;
+    TBusMessage msg = gem::ServiceRequest(Address, gem::TesterPresentService);
     msg.SA = FTester;
-    msg.Len = 1;
-    msg.Data[0] = 0x3F;
     if (const std::shared_ptr<TModuleNode> module = FindModule(Address))
         module->Requests.push_back(std::make_shared<TRequestNode>(msg, Now, false));
 }

@@ -1,6 +1,7 @@
 #include "buslink/Telvane.h"
 
 #include "buslink/Frame.h"
+#include "buslink/GemProtocol.h"
 #include "platform/Clock.h"
 #include "platform/ComPort.h"
 #include "platform/Dialogs.h"
@@ -172,11 +173,8 @@ bool T_Telvane::WaitForRequest(TRequestNode& Request, const std::weak_ptr<TModul
 }
 
 void T_Telvane::DiagnosticRequest(std::uint8_t Address, std::uint8_t Service, int& Res) {
-    TBusMessage msg;
-    msg.TA = Address;
+    TBusMessage msg = gem::ServiceRequest(Address, Service);
     msg.SA = Tester();
-    msg.Len = 1;
-    msg.Data[0] = Service;
     Res = lrOk;
     // Not held across the wait: the poll cycle may take the module out.
     const std::weak_ptr<TModuleNode> module = FCore.FindModule(Address);
@@ -184,7 +182,7 @@ void T_Telvane::DiagnosticRequest(std::uint8_t Address, std::uint8_t Service, in
         Res = lrNotRegistered;
         return;
     }
-    const bool entering = Service == 0x10;
+    const bool entering = Service == gem::StartDiagnosticService;
     if (module.lock()->DiagnosticActive == entering)
         return;
     const std::shared_ptr<TRequestNode> request =
@@ -202,11 +200,11 @@ void T_Telvane::DiagnosticRequest(std::uint8_t Address, std::uint8_t Service, in
 void T_Telvane::StartDiagnostic(std::uint8_t Address, int& Res) {
     if (FCore.FindModule(Address))
         ReopenFailedPort();
-    DiagnosticRequest(Address, 0x10, Res);
+    DiagnosticRequest(Address, gem::StartDiagnosticService, Res);
 }
 
 void T_Telvane::StopDiagnostic(std::uint8_t Address, int& Res) {
-    DiagnosticRequest(Address, 0x20, Res);
+    DiagnosticRequest(Address, gem::StopDiagnosticService, Res);
 }
 
 void T_Telvane::Transact(TBusMessage& Msg, int& Res) {
