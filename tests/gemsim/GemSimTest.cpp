@@ -1,7 +1,7 @@
 // The simulator's logic in-process: bytes in, bytes out, time passed by hand.
-#include "GemSim.h"
-#include "LineNoise.h"
-#include "Options.h"
+#include "tools/gemsim/GemSim.h"
+#include "tools/gemsim/LineNoise.h"
+#include "tools/gemsim/Options.h"
 
 #include "buslink/Frame.h"
 
