@@ -13,7 +13,6 @@
 #include <sys/stat.h>
 #endif
 
-std::vector<std::string>* UnitNames = nullptr;
 std::intptr_t AddrDelta = 0;
 
 // Kept by the linker and never folded with another routine: its run-time
@@ -128,21 +127,22 @@ bool mayHoldSectionLandmark(std::string_view line) {
 // few hundred files, and one entry per section would overrun the 16-bit index.
 class UnitIndexer {
 public:
-    UnitIndexer() {
-        for (std::size_t i = 0; i < UnitNames->size(); ++i)
-            index_.emplace((*UnitNames)[i], static_cast<std::uint16_t>(i));
+    explicit UnitIndexer(std::vector<std::string>& unitNames) : unitNames_(unitNames) {
+        for (std::size_t i = 0; i < unitNames_.size(); ++i)
+            index_.emplace(unitNames_[i], static_cast<std::uint16_t>(i));
     }
 
     std::uint16_t IndexOf(std::string_view name) {
         if (const auto found = index_.find(name); found != index_.end())
             return found->second;
-        UnitNames->emplace_back(name);
-        const auto index = static_cast<std::uint16_t>(UnitNames->size() - 1);
-        index_.emplace(UnitNames->back(), index);
+        unitNames_.emplace_back(name);
+        const auto index = static_cast<std::uint16_t>(unitNames_.size() - 1);
+        index_.emplace(unitNames_.back(), index);
         return index;
     }
 
 private:
+    std::vector<std::string>& unitNames_;
     struct Hash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const {
@@ -209,14 +209,14 @@ int TRangeList::Find(std::intptr_t Key) const {
     return findIn(Key, 0, Count() - 1);
 }
 
-void TRangeList::ReadMapFile(const std::string& FileName) {
+void TRangeList::ReadMapFile(const std::string& FileName, std::vector<std::string>& UnitNames) {
     AddrDelta = markerAddress() - DefaultMarkerOffset;
     std::uint16_t unitIndex = 0;
 
     MapFile file(FileName);
     if (!file.IsOpen())
         return;
-    UnitIndexer units;
+    UnitIndexer units(UnitNames);
 
     std::string_view line;
     while (file.ReadLine(line) && !contains(line, "Publics by Value")) {

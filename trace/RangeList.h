@@ -32,7 +32,7 @@ struct TAddressEntry : TObject {
 // A line entry: the run-time address of the first instruction of a source line.
 struct TRange : TAddressEntry {
     std::int32_t LineNumber = 0;
-    std::uint16_t UnitIndex = 0; // index into UnitNames
+    std::uint16_t UnitIndex = 0; // index into the unit names ReadMapFile filled
 };
 
 // A public-symbol entry.
@@ -40,8 +40,6 @@ struct TRange1 : TAddressEntry {
     std::string SymbolName; // at most 99 characters
 };
 
-// Unit source-file names; entry 0 is the executable's own file name.
-extern std::vector<std::string>* UnitNames;
 // The run-time address of code minus its offset in the map's code segment.
 extern std::intptr_t AddrDelta;
 
@@ -71,11 +69,12 @@ public:
     // The index of the entry with the greatest address not above Key (0 when
     // Key is below the first). Requires a non-empty list.
     int Find(std::intptr_t Key) const;
-    // Line entries: sets AddrDelta, appends to UnitNames and TRange entries.
+    // Line entries: sets AddrDelta, appends to UnitNames (the unit
+    // source-file names, entry 0 the executable's own) and TRange entries.
     // A map that cannot be opened changes nothing beyond the default delta.
     // Throws EConvertError or EInOutError for a broken map after it opened;
     // what was read before the fault stays.
-    void ReadMapFile(const std::string& FileName);
+    void ReadMapFile(const std::string& FileName, std::vector<std::string>& UnitNames);
     // Public symbols of the code segment, using the AddrDelta ReadMapFile left.
     void ReadMapFile1(const std::string& FileName);
 

@@ -11,30 +11,26 @@
 #include <exception>
 #include <memory>
 
-TRangeList* LineList = nullptr;
-TRangeList* PublicList = nullptr;
-std::uint8_t* TraceBuffer = nullptr;
+std::unique_ptr<TTraceState> TraceState;
 
 namespace {
 
-platform::TExitProc OldExitProc = nullptr;
-bool exitProcInstalled = false;
-
-// Cleared after release, unlike the bare release: a later Trace finds no
-// buffer and returns instead of writing into freed memory.
-void releaseState() {
-    delete[] TraceBuffer;
-    delete LineList;
-    delete PublicList;
-    delete UnitNames;
-    TraceBuffer = nullptr;
-    LineList = nullptr;
-    PublicList = nullptr;
-    UnitNames = nullptr;
-}
-
+// The length of the call instruction in the calling code that put Trace's
+// return address: the return address minus it is the calling instruction,
+// which the map's line entries and public symbols know.
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
 // x86 and x86-64 near call: opcode and 32-bit displacement.
 constexpr std::intptr_t CallInstructionLength = 5;
+#elif defined(__aarch64__) || defined(_M_ARM64)
+// 64-bit ARM: BL, like every A64 instruction, is 4 bytes.
+constexpr std::intptr_t CallInstructionLength = 4;
+#else
+// Elsewhere calls differ in length (Thumb, compressed RISC-V forms). One byte
+// back from the return address still lies inside the call, so the lookups name
+// the calling line and symbol; only CodeOffset may point into the call rather
+// than at its first byte.
+constexpr std::intptr_t CallInstructionLength = 1;
+#endif
 
 // Places at most 255 characters of text, stopping before a NUL, and a NUL
 // after them; returns the number of characters placed.
@@ -54,37 +50,33 @@ void InitTrace() {
 }
 
 void InitTrace(const std::string& exeName) {
-    // A second set-up (tests start the program more than once) replaces the
-    // tables; the exit procedure is in the chain once only.
-    releaseState();
-    UnitNames = new std::vector<std::string>;
-    UnitNames->push_back(std::string(maptext::FileNamePart(exeName).substr(0, 255)));
-
-    LineList = new TRangeList;
-    PublicList = new TRangeList;
-    LineList->Add(new TRange);
-    PublicList->Add(new TRange1);
-
-    // The buffer and the exit procedure are set up whatever the map holds,
-    // so that a broken map still leaves a working facility behind.
-    TraceBuffer = new std::uint8_t[TraceBufferSize];
-    if (!exitProcInstalled) {
-        OldExitProc = platform::ExitProc();
+    // The state and the exit procedure are set up before the map is read, so
+    // that a broken map still leaves a working facility behind. A second
+    // set-up (tests start the program more than once) replaces the state; the
+    // exit procedure is in the chain once only, and exactly while a state exists.
+    auto state = std::make_unique<TTraceState>();
+    if (TraceState) {
+        state->OldExitProc = TraceState->OldExitProc;
+    } else {
+        state->OldExitProc = platform::ExitProc();
         platform::SetExitProc(TraceExitProc);
-        exitProcInstalled = true;
     }
+    state->UnitNames.push_back(std::string(maptext::FileNamePart(exeName).substr(0, 255)));
+    state->LineList.Add(new TRange);
+    state->PublicList.Add(new TRange1);
+    TraceState = std::move(state);
 
     // The public symbols are read even when the line reader failed; the
     // first fault is passed on afterwards.
     const std::string mapName = MapFileNameFor(exeName);
     std::exception_ptr fault;
     try {
-        LineList->ReadMapFile(mapName);
+        TraceState->LineList.ReadMapFile(mapName, TraceState->UnitNames);
     } catch (...) {
         fault = std::current_exception();
     }
     try {
-        PublicList->ReadMapFile1(mapName);
+        TraceState->PublicList.ReadMapFile1(mapName);
     } catch (...) {
         if (!fault)
             fault = std::current_exception();
@@ -115,12 +107,13 @@ void InitTraceReportingErrors(const std::string& exeName) {
 
 void SendTrace(const void* ReturnAddress, std::uint8_t Level, const std::string& Msg) {
     platform::TraceWindow viewer = platform::TraceWindow::Find();
-    if (!viewer.IsValid() || !TraceBuffer)
+    if (!viewer.IsValid() || !TraceState)
         return;
+    TTraceState& state = *TraceState;
 
     const std::intptr_t caller =
         reinterpret_cast<std::intptr_t>(ReturnAddress) - CallInstructionLength;
-    std::uint8_t* const buf = TraceBuffer;
+    std::uint8_t* const buf = state.TraceBuffer.data();
 
     platform::TSystemTime utc;
     platform::GetSystemTime(&utc);
@@ -129,10 +122,10 @@ void SendTrace(const void* ReturnAddress, std::uint8_t Level, const std::string&
     for (int i = 0; i < 8; ++i)
         platform::PutLE(buf + TTraceRecord::UtcTime + 2 * i, timeFields[i], 2);
 
-    const TRange* line = LineList->Range(LineList->Find(caller));
-    const TRange1* symbol = PublicList->Range1(PublicList->Find(caller));
+    const TRange* line = state.LineList.Range(state.LineList.Find(caller));
+    const TRange1* symbol = state.PublicList.Range1(state.PublicList.Find(caller));
     const std::string& unit =
-        line->UnitIndex < UnitNames->size() ? (*UnitNames)[line->UnitIndex] : std::string();
+        line->UnitIndex < state.UnitNames.size() ? state.UnitNames[line->UnitIndex] : std::string();
     const std::string location = symbol->SymbolName + " " + unit;
 
     const std::size_t a = placeText(buf + TTraceRecord::Location, location.data(), location.size());
@@ -141,15 +134,20 @@ void SendTrace(const void* ReturnAddress, std::uint8_t Level, const std::string&
         static_cast<std::uint32_t>(TTraceRecord::HeaderSize + a + 1 + b + 1);
 
     platform::PutLE(buf + TTraceRecord::RecordLength, length, 4);
-    platform::PutLE(buf + TTraceRecord::CodeOffset, static_cast<std::uint32_t>(caller - AddrDelta), 4);
-    platform::PutLE(buf + TTraceRecord::LineNumber, static_cast<std::uint32_t>(line->LineNumber), 4);
+    platform::PutLE(buf + TTraceRecord::CodeOffset, static_cast<std::uint32_t>(caller - AddrDelta),
+                    4);
+    platform::PutLE(buf + TTraceRecord::LineNumber, static_cast<std::uint32_t>(line->LineNumber),
+                    4);
     buf[TTraceRecord::Level] = Level;
 
     viewer.SendCopyData(platform::MainFormHandle(), buf, length);
 }
 
 void TraceExitProc() {
-    platform::SetExitProc(OldExitProc);
-    exitProcInstalled = false;
-    releaseState();
+    if (!TraceState)
+        return;
+    platform::SetExitProc(TraceState->OldExitProc);
+    // Cleared, unlike the bare release: a later Trace finds no state and
+    // returns instead of writing into freed memory.
+    TraceState.reset();
 }

@@ -6,20 +6,36 @@
 // Start-up calls InitTraceReportingErrors() (or InitTrace()) once, after the
 // application object exists and before any window; the exit chain releases
 // everything at program exit (platform::RunExitProcs()).
+#include "platform/ExitChain.h"
 #include "trace/MapText.h"
 #include "trace/RangeList.h"
 #include "trace/TraceRecord.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 inline constexpr int TraceBufferSize = 2000;
 inline constexpr std::uint8_t TraceLevel = 1;
 
-// Facility state, process-wide from InitTrace to TraceExitProc.
-extern TRangeList* LineList;
-extern TRangeList* PublicList;
-extern std::uint8_t* TraceBuffer;
+// The facility's state. One owner holds all of it, so releasing it is one
+// reset and no table outlives the others.
+struct TTraceState {
+    // Unit source-file names; entry 0 is the executable's own file name.
+    std::vector<std::string> UnitNames;
+    TRangeList LineList;   // line entries, a sentinel first
+    TRangeList PublicList; // public symbols, a sentinel first
+    // The record under construction; the one block serves every call.
+    std::array<std::uint8_t, TraceBufferSize> TraceBuffer;
+    // The head of the exit chain before InitTrace, put back by TraceExitProc.
+    platform::TExitProc OldExitProc = nullptr;
+};
+
+// Created by InitTrace, reset by TraceExitProc: empty before and after, and
+// then Trace returns at once.
+extern std::unique_ptr<TTraceState> TraceState;
 
 // Sets up the tables from the map beside the executable, the buffer and the
 // exit procedure. Errors of the map readers escape (EConvertError,

@@ -29,16 +29,14 @@ void BM_ReadMapAtStartUp(benchmark::State& state) {
     const std::string map = mapToRead();
     std::size_t lines = 0, publics = 0;
     for (auto _ : state) {
-        UnitNames = new std::vector<std::string>{"prog"};
+        std::vector<std::string> unitNames{"prog"};
         TRangeList lineList, publicList;
         lineList.Add(new TRange);
         publicList.Add(new TRange1);
-        lineList.ReadMapFile(map);
+        lineList.ReadMapFile(map, unitNames);
         publicList.ReadMapFile1(map);
         lines = static_cast<std::size_t>(lineList.Count());
         publics = static_cast<std::size_t>(publicList.Count());
-        delete UnitNames;
-        UnitNames = nullptr;
     }
     state.counters["line_entries"] = static_cast<double>(lines);
     state.counters["publics"] = static_cast<double>(publics);

@@ -89,13 +89,8 @@ TEST(RangeListFreeAll, DestroysEachEntryOnceAndKeepsTheCapacity) {
 class MapReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        UnitNames = new std::vector<std::string>{"prog"};
         lines.Add(new TRange);
         publics.Add(new TRange1);
-    }
-    void TearDown() override {
-        delete UnitNames;
-        UnitNames = nullptr;
     }
 
     std::string writeMap(const std::vector<std::string>& rows, const char* eol = "\r\n") {
@@ -107,13 +102,14 @@ protected:
     }
 
     void readBoth(const std::string& name) {
-        lines.ReadMapFile(name);
+        lines.ReadMapFile(name, UnitNames);
         publics.ReadMapFile1(name);
     }
 
     std::string publicName(int i) const { return publics.Range1(i)->SymbolName; }
 
     QTemporaryDir dir;
+    std::vector<std::string> UnitNames{"prog"};
     TRangeList lines;
     TRangeList publics;
 };
@@ -153,7 +149,7 @@ TEST_F(MapReaderTest, ReadsEveryLandmarkOfAFullMap) {
     readBoth(writeMap(FullMap));
 
     EXPECT_EQ(AddrDelta, Marker - 0x100);
-    EXPECT_EQ(*UnitNames, (std::vector<std::string>{"prog", "Unit1.pas", "Other.cpp", ""}))
+    EXPECT_EQ(UnitNames, (std::vector<std::string>{"prog", "Unit1.pas", "Other.cpp", ""}))
         << "a file named by two sections has one entry";
 
     struct Expected {
@@ -205,7 +201,8 @@ TEST_F(MapReaderTest, ReadsACellOnlyWhenTheLineIsLongerThanItsLimit) {
         TRangeList list;
         list.Add(new TRange);
         list.ReadMapFile(writeMap({"Publics by Value", " 0001:00000100       TextStart",
-                                   "Line numbers for U(U.cpp) segment .text", row}));
+                                   "Line numbers for U(U.cpp) segment .text", row}),
+                         UnitNames);
         EXPECT_EQ(list.Count() - 1, c.cells) << "line of " << row.size() << " characters";
     }
 }
@@ -213,7 +210,8 @@ TEST_F(MapReaderTest, ReadsACellOnlyWhenTheLineIsLongerThanItsLimit) {
 TEST_F(MapReaderTest, ConvertsTheLineNumberFieldWithBlanksAndSign) {
     lines.ReadMapFile(
         writeMap({"Publics by Value", " 0001:00000100       TextStart", "Line numbers for U(U.cpp)",
-                  "    28 0001:00000110    +7 0001:00000118    -5 0001:00000120"}));
+                  "    28 0001:00000110    +7 0001:00000118    -5 0001:00000120"}),
+        UnitNames);
     ASSERT_EQ(lines.Count(), 4);
     EXPECT_EQ(lines.Range(1)->LineNumber, 28);
     EXPECT_EQ(lines.Range(2)->LineNumber, 7);
@@ -255,7 +253,7 @@ TEST_F(MapReaderTest, RaisesConversionErrorsAndKeepsWhatWasReadBefore) {
         list.Add(c.lineReader ? static_cast<TAddressEntry*>(new TRange) : new TRange1);
         const std::string name = writeMap(c.map);
         if (c.lineReader)
-            EXPECT_THROW(list.ReadMapFile(name), EConvertError) << c.what;
+            EXPECT_THROW(list.ReadMapFile(name, UnitNames), EConvertError) << c.what;
         else
             EXPECT_THROW(list.ReadMapFile1(name), EConvertError) << c.what;
         if (c.map.size() > 3) {
@@ -270,7 +268,7 @@ TEST_F(MapReaderTest, MissingMapLeavesSentinelsAndTheDefaultDelta) {
     EXPECT_EQ(AddrDelta, Marker - 0x200);
     EXPECT_EQ(lines.Count(), 1);
     EXPECT_EQ(publics.Count(), 1);
-    EXPECT_EQ(UnitNames->size(), 1u);
+    EXPECT_EQ(UnitNames.size(), 1u);
 }
 
 TEST_F(MapReaderTest, MapWithoutPublicsHeaderAddsNothing) {
@@ -287,7 +285,7 @@ TEST_F(MapReaderTest, MapWithoutMarkerReadsPublicsWithTheDefaultDelta) {
                   "    28 0001:00000110", "Program entry point at 0001:00000000"}));
     EXPECT_EQ(AddrDelta, Marker - 0x200);
     EXPECT_EQ(lines.Count(), 1) << "the search for the marker reached the end of the file";
-    EXPECT_EQ(UnitNames->size(), 1u);
+    EXPECT_EQ(UnitNames.size(), 1u);
     ASSERT_EQ(publics.Count(), 2);
     EXPECT_EQ(publics.Range1(1)->Address, 0x40 + Marker - 0x200);
 }
@@ -295,7 +293,8 @@ TEST_F(MapReaderTest, MapWithoutMarkerReadsPublicsWithTheDefaultDelta) {
 TEST_F(MapReaderTest, MapWithoutEntryPointIsReadToTheEnd) {
     lines.ReadMapFile(
         writeMap({"Publics by Value", " 0001:00000100       TextStart", "Line numbers for U(U.cpp)",
-                  "    28 0001:00000110", "", "    29 0001:00000120"}));
+                  "    28 0001:00000110", "", "    29 0001:00000120"}),
+        UnitNames);
     EXPECT_EQ(lines.Count(), 3);
 }
 
@@ -309,12 +308,12 @@ TEST_F(MapReaderTest, LabelsRecordsRightPast65535SectionHeaders) {
     for (int i = 0; i < 65536; ++i)
         map.push_back("Line numbers for O(/src/Other.cpp) segment .text");
     map.push_back("    20 0001:00000120");
-    lines.ReadMapFile(writeMap(map));
+    lines.ReadMapFile(writeMap(map), UnitNames);
 
     ASSERT_EQ(lines.Count(), 3);
-    EXPECT_EQ((*UnitNames)[lines.Range(1)->UnitIndex], "First.cpp");
-    EXPECT_EQ((*UnitNames)[lines.Range(2)->UnitIndex], "Other.cpp");
-    EXPECT_EQ(UnitNames->size(), 3u);
+    EXPECT_EQ(UnitNames[lines.Range(1)->UnitIndex], "First.cpp");
+    EXPECT_EQ(UnitNames[lines.Range(2)->UnitIndex], "Other.cpp");
+    EXPECT_EQ(UnitNames.size(), 3u);
 }
 
 TEST_F(MapReaderTest, ReadsLinesThatCrossOrExceedTheReadBuffer) {
@@ -354,7 +353,8 @@ TEST_F(MapReaderTest, CapacityGrowsBy50WhenFewerThan10AreFree) {
     // more and leaves 2 free, so the rule raises the capacity to 54; blank
     // lines after it see 52 free and change nothing.
     lines.ReadMapFile(writeMap({"Publics by Value", " 0001:00000100       TextStart",
-                                "Line numbers for U(U.cpp)", "    28 0001:00000110", "", "", ""}));
+                                "Line numbers for U(U.cpp)", "    28 0001:00000110", "", "", ""}),
+                      UnitNames);
     EXPECT_EQ(lines.Count(), 2);
     EXPECT_EQ(lines.Capacity(), 54);
 

@@ -89,10 +89,12 @@ TEST_F(TraceSenderTest, RecordLayoutFieldByField) {
     EXPECT_EQ(r.bytes[29 + a + 1 + b], 0);
 
     // The code offset is that of the calling instruction: its line entry is the call's line.
-    const int lineIdx = LineList->Find(static_cast<std::intptr_t>(r.CodeOffset) + AddrDelta);
-    EXPECT_EQ(LineList->Range(lineIdx)->LineNumber, line);
-    const int pubIdx = PublicList->Find(static_cast<std::intptr_t>(r.CodeOffset) + AddrDelta);
-    EXPECT_EQ(PublicList->Range1(pubIdx)->Address,
+    const int lineIdx =
+        TraceState->LineList.Find(static_cast<std::intptr_t>(r.CodeOffset) + AddrDelta);
+    EXPECT_EQ(TraceState->LineList.Range(lineIdx)->LineNumber, line);
+    const int pubIdx =
+        TraceState->PublicList.Find(static_cast<std::intptr_t>(r.CodeOffset) + AddrDelta);
+    EXPECT_EQ(TraceState->PublicList.Range1(pubIdx)->Address,
               reinterpret_cast<std::intptr_t>(&SenderProbeHello));
 
     // UTC time between the two readings taken around the call.
@@ -144,12 +146,12 @@ TEST_F(TraceSenderTest, TextsArePlacedUpTo255CharactersOrANul) {
 
 TEST_F(TraceSenderTest, LongSymbolAndUnitStillFitTheLocationLimit) {
     // Location = symbol (at most 99) + blank + unit (at most 255): the whole is cut at 255.
-    (*UnitNames)[0] = std::string(300, 'u');
-    LineList->Range(0)->UnitIndex = 0;
+    TraceState->UnitNames[0] = std::string(300, 'u');
+    TraceState->LineList.Range(0)->UnitIndex = 0;
     // A caller below every entry finds both sentinels.
     TraceCatcher catcher;
     const std::intptr_t lowest =
-        std::min(LineList->Range(1)->Address, PublicList->Range1(1)->Address);
+        std::min(TraceState->LineList.Range(1)->Address, TraceState->PublicList.Range1(1)->Address);
     SendTrace(reinterpret_cast<const void*>(lowest - 1), 1, "m");
     const auto records = catcher.Records();
     ASSERT_EQ(records.size(), 1u);
@@ -158,10 +160,10 @@ TEST_F(TraceSenderTest, LongSymbolAndUnitStillFitTheLocationLimit) {
 }
 
 TEST_F(TraceSenderTest, WithoutViewerNothingIsSentAndTheBufferIsUntouched) {
-    std::memset(TraceBuffer, 0xAB, TraceBufferSize);
+    std::memset(TraceState->TraceBuffer.data(), 0xAB, TraceBufferSize);
     SenderProbeHello("nobody listens");
     for (int i = 0; i < TraceBufferSize; ++i)
-        ASSERT_EQ(TraceBuffer[i], 0xAB) << i;
+        ASSERT_EQ(TraceState->TraceBuffer[i], 0xAB) << i;
 
     TraceCatcher lateViewer;
     SenderProbeHello("now somebody does");
@@ -328,10 +330,10 @@ TEST(TraceStartUp, BrokenMapShowsOneMessageAndGoesOnWithWhatWasRead) {
     ASSERT_EQ(dialogs.Texts().size(), 1u);
     EXPECT_NE(dialogs.Texts()[0].find(exe + ".map"), std::string::npos) << dialogs.Texts()[0];
     EXPECT_NE(dialogs.Texts()[0].find("1x"), std::string::npos) << dialogs.Texts()[0];
-    ASSERT_NE(TraceBuffer, nullptr);
+    ASSERT_NE(TraceState, nullptr);
     EXPECT_EQ(platform::ExitProc(), &TraceExitProc);
-    EXPECT_EQ(LineList->Count(), 2) << "the line read before the fault stays";
-    EXPECT_EQ(PublicList->Count(), 3) << "the public symbols are still read";
+    EXPECT_EQ(TraceState->LineList.Count(), 2) << "the line read before the fault stays";
+    EXPECT_EQ(TraceState->PublicList.Count(), 3) << "the public symbols are still read";
     platform::RunExitProcs();
 }
 
@@ -342,8 +344,8 @@ TEST(TraceStartUp, AFolderAtTheMapsPathStartsSilentlyAsAMissingMapDoes) {
     platform::DialogRecorder dialogs;
     InitTraceReportingErrors(exe);
     EXPECT_TRUE(dialogs.Texts().empty()) << dialogs.Texts()[0];
-    EXPECT_EQ(LineList->Count(), 1);
-    EXPECT_EQ(PublicList->Count(), 1);
+    EXPECT_EQ(TraceState->LineList.Count(), 1);
+    EXPECT_EQ(TraceState->PublicList.Count(), 1);
     EXPECT_EQ(AddrDelta, reinterpret_cast<std::intptr_t>(&TextStart) - 0x200);
     platform::RunExitProcs();
 }
@@ -353,7 +355,7 @@ int earlierProcRanAt = 0;
 bool traceFreedBeforeEarlierProc = false;
 void EarlierExitProc() {
     earlierProcRanAt = ++exitOrder;
-    traceFreedBeforeEarlierProc = LineList == nullptr && TraceBuffer == nullptr;
+    traceFreedBeforeEarlierProc = TraceState == nullptr;
 }
 
 TEST(TraceExitProc, RunsBeforeTheProcedureInstalledEarlierAndRestoresIt) {
@@ -384,7 +386,7 @@ TEST(TraceExitProc, ASecondInitTraceKeepsOneExitProcedureInTheChain) {
     InitTrace(dir.filePath("prog").toStdString());
     platform::RunExitProcs();
     EXPECT_EQ(earlierRuns, 1);
-    EXPECT_EQ(TraceBuffer, nullptr);
+    EXPECT_EQ(TraceState, nullptr);
 }
 
 } // namespace

@@ -72,7 +72,8 @@ TTraceFields checkArrivedWhole(const ViewerRecord& r, std::uintptr_t wParam) {
     CHECK_EQ(r.wParam, static_cast<std::uint64_t>(wParam));
     CHECK_EQ(r.dwData, 0u);
     CHECK_EQ(r.cbData, r.bytes.size());
-    CHECK(TraceBuffer && std::memcmp(r.bytes.data(), TraceBuffer, r.bytes.size()) == 0);
+    CHECK(TraceState &&
+          std::memcmp(r.bytes.data(), TraceState->TraceBuffer.data(), r.bytes.size()) == 0);
     TTraceFields f;
     std::string why;
     CHECK(ReadTraceRecord(r.bytes.data(), r.bytes.size(), f, why));
@@ -90,7 +91,7 @@ std::string exeWithoutMap() {
 std::vector<std::string> exitOrder;
 
 void previousExitProc() {
-    exitOrder.push_back(TraceBuffer == nullptr ? "previous, after the release" : "previous, first");
+    exitOrder.push_back(TraceState == nullptr ? "previous, after the release" : "previous, first");
 }
 
 } // namespace
@@ -102,11 +103,11 @@ void InstallPreviousExitProc() {
 void TraceWithoutViewerSendsNothing() {
     InitTrace(exeWithoutMap());
     REQUIRE(FindWindowA(platform::TraceWindowClass, nullptr) == nullptr);
-    std::memset(TraceBuffer, 0xA5, TraceBufferSize);
+    std::memset(TraceState->TraceBuffer.data(), 0xA5, TraceBufferSize);
     traceFromHere("Send: 44 52 F0 10 96");
     bool untouched = true;
     for (int i = 0; i < TraceBufferSize; ++i)
-        untouched = untouched && TraceBuffer[i] == 0xA5;
+        untouched = untouched && TraceState->TraceBuffer[i] == 0xA5;
     CHECK(untouched);
 }
 
@@ -187,7 +188,7 @@ void TraceLabelsRecordsFromTheMapBesideASlashPath() {
                              reinterpret_cast<std::intptr_t>(&TextStart);
     CHECK_EQ(f.Location, std::string(belowMarker ? "AllCode" : "TextStart") + " Probe.cpp");
     CHECK_EQ(f.LineNumber, 7);
-    CHECK_EQ((*UnitNames)[0], "DORVIK");
+    CHECK_EQ(TraceState->UnitNames[0], "DORVIK");
 }
 
 void SystemTimeIsUtcWhateverTheTimeZone() {
@@ -205,10 +206,10 @@ void SystemTimeIsUtcWhateverTheTimeZone() {
 }
 
 void ExitChainReleasesTheTraceFacilityFirst() {
-    REQUIRE(TraceBuffer != nullptr);
+    REQUIRE(TraceState != nullptr);
     CHECK(platform::ExitProc() == TraceExitProc);
     platform::RunExitProcs();
-    CHECK(TraceBuffer == nullptr && LineList == nullptr && PublicList == nullptr);
+    CHECK(TraceState == nullptr);
     REQUIRE(exitOrder.size() == 1);
     CHECK_EQ(exitOrder[0], "previous, after the release");
     CHECK(platform::ExitProc() == nullptr);
