@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
         Form1->show();
         rc = QApplication::exec();
     } catch (const platform::EFormError& e) {
-        platform::ShowMessage(std::string("The window layout could not be read: ") + e.what());
+        platform::SystemDialogs().ShowMessage(std::string("The window layout could not be read: ") +
+                                              e.what());
     }
     delete Form2;
     delete Form1;

@@ -3,7 +3,6 @@
 #include "app/FlagNamesFile.h"
 #include "app/GemConfig.h"
 #include "app/Unit2.h"
-#include "platform/Dialogs.h"
 #include "platform/FormLoader.h"
 #include "trace/Trace.h"
 
@@ -38,8 +37,8 @@ public:
     TExchangeGuard& operator=(const TExchangeGuard&) = delete;
 };
 
-template <class T> T* component(QWidget* owner, const char* name) {
-    T* c = new T(owner);
+template <class T, class... Args> T* component(QWidget* owner, const char* name, Args&&... args) {
+    T* c = new T(owner, std::forward<Args>(args)...);
     c->setObjectName(QString::fromLatin1(name));
     return c;
 }
@@ -59,11 +58,11 @@ void RegisterCheckListComponents() {
 // Res lrOk here means the module answered, but not what was asked for.
 void ShowExchangeFailure(int Res) {
     if (Res == lrOk)
-        platform::ShowMessage("- Wrong answer  ");
+        Form1->Dialogs().ShowMessage("- Wrong answer  ");
     else if (Res == lrNoReply)
-        platform::ShowMessage("- No Module  ");
+        Form1->Dialogs().ShowMessage("- No Module  ");
     else if (Res == lrNoEcho)
-        platform::ShowMessage("- No Device driver  ");
+        Form1->Dialogs().ShowMessage("- No Device driver  ");
 }
 
 // The item list's own text load and save: a file that cannot be read leaves
@@ -72,7 +71,7 @@ void LoadFlagNames() {
     try {
         Form1->CheckListBox1->Items().LoadFromFile(FlagNamesFileName());
     } catch (const std::exception&) {
-        platform::ShowMessage("Could not load Flag names");
+        Form1->Dialogs().ShowMessage("Could not load Flag names");
     }
 }
 
@@ -80,7 +79,7 @@ void SaveFlagNames() {
     try {
         Form1->CheckListBox1->Items().SaveToFile(FlagNamesFileName());
     } catch (const std::exception&) {
-        platform::ShowMessage("Could not save Flag names");
+        Form1->Dialogs().ShowMessage("Could not save Flag names");
     }
 }
 
@@ -90,13 +89,13 @@ bool GemConfigRead() {
     return lastRead.has_value();
 }
 
-TForm1::TForm1()
+TForm1::TForm1(platform::TPlatformParts parts)
     : Panel1(component<platform::TPanel>(this, "Panel1")),
-      Comport1(component<T_Telvane>(this, "Comport1")),
+      Comport1(component<T_Telvane>(this, "Comport1", parts)),
       SpeedButton1(component<platform::TSpeedButton>(this, "SpeedButton1")),
       CheckListBox1(component<TCheckListBox>(this, "CheckListBox1")),
       ComboBox1(component<platform::TComboBox>(this, "ComboBox1")),
-      Button1(component<platform::TButton>(this, "Button1")) {
+      Button1(component<platform::TButton>(this, "Button1")), FParts(std::move(parts)) {
     InitFormResources();
     RegisterCheckListComponents();
     // The program's configuration state starts with its window.
@@ -137,11 +136,11 @@ void TForm1::SpeedButton1Click(QObject*) {
         Form1->Comport1->StartDiagnostic(GemAddress, Res);
         switch (Res) {
         case lrNoReply:
-            platform::ShowMessage("- No Module  ");
+            Dialogs().ShowMessage("- No Module  ");
             Form1->SpeedButton1->SetDown(false);
             break;
         case lrNoEcho:
-            platform::ShowMessage("Bus Error or no Serial Port Converter  ");
+            Dialogs().ShowMessage("Bus Error or no Serial Port Converter  ");
             Form1->SpeedButton1->SetDown(false);
             break;
         case lrOk:
@@ -201,7 +200,7 @@ void TForm1::CheckListBox1DblClick(QObject*) {
     if (!lastRead) {
         // The flag bytes were never read from the module, or may have changed
         // since: writing them would overwrite its flags with bytes it never had.
-        platform::ShowMessage("Read the configuration first  ");
+        Dialogs().ShowMessage("Read the configuration first  ");
         return;
     }
     const int i = Form1->CheckListBox1->ItemIndex();

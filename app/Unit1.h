@@ -8,6 +8,7 @@
 #include "platform/ComboBox.h"
 #include "platform/Form.h"
 #include "platform/Panel.h"
+#include "platform/PlatformParts.h"
 #include "platform/SpeedButton.h"
 
 class TForm1 : public platform::TForm {
@@ -15,7 +16,8 @@ class TForm1 : public platform::TForm {
 public:
     static constexpr const char* Description = ":/app/Unit1.dfm";
 
-    TForm1();
+    // The parts go to the bus link too; the real ones unless a test passes its doubles.
+    explicit TForm1(platform::TPlatformParts parts = {});
 
     // Components, in the order of creation.
     platform::TPanel* Panel1;
@@ -37,6 +39,12 @@ public:
     // Enter on the current row does what a double-click does; a held Enter's
     // repeats do nothing.
     void CheckListBox1KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
+
+    // The message boxes of the window's handlers.
+    platform::Dialogs& Dialogs() const { return *FParts.dialogs; }
+
+private:
+    const platform::TPlatformParts FParts;
 };
 
 extern TForm1* Form1;

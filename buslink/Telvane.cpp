@@ -2,9 +2,6 @@
 
 #include "buslink/Frame.h"
 #include "buslink/GemProtocol.h"
-#include "platform/Clock.h"
-#include "platform/ComPort.h"
-#include "platform/Dialogs.h"
 #include "platform/EventWait.h"
 
 #include <QPointer>
@@ -19,7 +16,8 @@ constexpr double PollIntervalDays = T_Telvane::PollIntervalMs / platform::MsPerD
 
 } // namespace
 
-T_Telvane::T_Telvane(QObject* owner) : QObject(owner) {
+T_Telvane::T_Telvane(QObject* owner, platform::TPlatformParts parts)
+    : QObject(owner), FParts(std::move(parts)) {
     FPollTimer = new QTimer(this);
     FPollTimer->setInterval(PollIntervalMs);
     connect(FPollTimer, &QTimer::timeout, this, &T_Telvane::PollTick);
@@ -59,11 +57,11 @@ bool T_Telvane::OpenPort() {
         ClosePort();
     for (;;) {
         // Named anew on every attempt: Port may change while the dialog is open.
-        FComHandle = platform::OpenComPort("COM" + std::to_string(FPort));
+        FComHandle = FParts.openPort("COM" + std::to_string(FPort));
         if (FComHandle || !FShowErrors)
             break;
-        const auto answer =
-            platform::MessageDlgAbortRetry("Error opening COM" + std::to_string(FPort) + ": ");
+        const auto answer = FParts.dialogs->MessageDlgAbortRetry("Error opening COM" +
+                                                                 std::to_string(FPort) + ": ");
         if (answer == platform::TModalResult::mrAbort)
             break;
     }
@@ -98,7 +96,7 @@ bool T_Telvane::WritePort(const std::uint8_t* Block, int Count) {
 bool T_Telvane::ReadInput() {
     if (FInUse) {
         if (FShowErrors)
-            platform::ShowMessage("Port is in use -- operation aborted");
+            FParts.dialogs->ShowMessage("Port is in use -- operation aborted");
         return false;
     }
     FInUse = true;
@@ -114,7 +112,7 @@ bool T_Telvane::ReadInput() {
     if (FCore.InLength() > buslink::TLinkCore::InBufferLimit) {
         // InUse stays set while the box is open (and the poll timer is off), so
         // no second read, and no second box, can start meanwhile.
-        platform::ShowMessage("Software error- Input Buffer overflow");
+        FParts.dialogs->ShowMessage("Software error- Input Buffer overflow");
         FInUse = false;
         return false;
     }
@@ -135,7 +133,7 @@ bool T_Telvane::SendFrame(TBusMessage Msg) {
 // ---------------------------------------------------------------- modules and requests
 
 int T_Telvane::RegisterModule(std::uint8_t Address) {
-    if (FCore.RegisterModule(Address, platform::Now()) != lrOk)
+    if (FCore.RegisterModule(Address, FParts.clock->Now()) != lrOk)
         return lrAlreadyRegistered;
     if (FModuleCount == 0)
         OpenPort();
@@ -157,7 +155,7 @@ bool T_Telvane::WaitForRequest(TRequestNode& Request, const std::weak_ptr<TModul
         // Once the poll cycle has taken its module out, no cleanup looks at
         // the request: it times out here, at the first look past its time-out.
         if (Module.expired() &&
-            platform::Now() - Request.QueuedAt() > buslink::TLinkCore::RequestTimeout)
+            FParts.clock->Now() - Request.QueuedAt() > buslink::TLinkCore::RequestTimeout)
             Request.TimeOut();
         return !Request.Pending();
     };
@@ -165,7 +163,7 @@ bool T_Telvane::WaitForRequest(TRequestNode& Request, const std::weak_ptr<TModul
     // the wait completes the request itself.
     const double deadline =
         Request.QueuedAt() + buslink::TLinkCore::RequestTimeout + PollIntervalDays;
-    platform::WaitUntil([&] { return !alive || completed(); }, deadline);
+    platform::WaitUntil([&] { return !alive || completed(); }, deadline, *FParts.clock);
     if (!alive)
         return false;
     Request.TimeOut(); // nothing when completed
@@ -186,7 +184,7 @@ void T_Telvane::DiagnosticRequest(std::uint8_t Address, std::uint8_t Service, in
     if (module.lock()->DiagnosticActive == entering)
         return;
     const std::shared_ptr<TRequestNode> request =
-        FCore.QueueRequest(*module.lock(), msg, platform::Now());
+        FCore.QueueRequest(*module.lock(), msg, FParts.clock->Now());
     if (!WaitForRequest(*request, module)) {
         Res = lrNoEcho;
         return;
@@ -216,7 +214,7 @@ void T_Telvane::Transact(TBusMessage& Msg, int& Res) {
         return;
     }
     const std::shared_ptr<TRequestNode> request =
-        FCore.QueueRequest(*module.lock(), Msg, platform::Now());
+        FCore.QueueRequest(*module.lock(), Msg, FParts.clock->Now());
     if (!WaitForRequest(*request, module)) {
         Msg.SA = 0;
         Res = lrNoEcho;
@@ -237,8 +235,8 @@ void T_Telvane::PollTick() {
     FCore.TakeFrames();
     // The write may block for the frame's time on the line, so the cleanup
     // reads the clock again.
-    if (const std::optional<TBusMessage> frame = FCore.Transmit(platform::Now()))
+    if (const std::optional<TBusMessage> frame = FCore.Transmit(FParts.clock->Now()))
         SendFrame(*frame);
-    FCore.Cleanup(platform::Now());
+    FCore.Cleanup(FParts.clock->Now());
     FPollTimer->start();
 }

@@ -3,9 +3,11 @@
 // timer, runs the rules of TLinkCore (the module registry, one request queue
 // per module, the poll cycle) every 100 ms, and blocks its callers until
 // their requests are completed. A Qt object by nature: it owns a timer and is
-// owned by its form.
+// owned by its form. It opens its port, reads its clock and shows its boxes
+// through the platform parts it is given.
 #include "buslink/BusMessage.h"
 #include "buslink/LinkCore.h"
+#include "platform/PlatformParts.h"
 
 #include <QObject>
 
@@ -13,10 +15,6 @@
 #include <memory>
 
 class QTimer;
-
-namespace platform {
-class ComPort;
-}
 
 class T_Telvane : public QObject {
     Q_OBJECT
@@ -31,8 +29,8 @@ public:
     static constexpr int PollIntervalMs = 100;
 
     // The poll timer runs from here on; the port stays closed until the first
-    // registration.
-    explicit T_Telvane(QObject* owner);
+    // registration. The parts are the real ones unless a test passes its doubles.
+    explicit T_Telvane(QObject* owner, platform::TPlatformParts parts = {});
     ~T_Telvane() override;
 
     int Port() const { return FPort; }
@@ -84,6 +82,7 @@ private:
     // Blocks until Request is completed; false when the link was destroyed meanwhile.
     bool WaitForRequest(TRequestNode& Request, const std::weak_ptr<TModuleNode>& Module);
 
+    const platform::TPlatformParts FParts;
     std::unique_ptr<platform::ComPort> FComHandle; // null while closed
     int FPort = 1;
     int FBaudRate = 10400;

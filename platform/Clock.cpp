@@ -1,13 +1,17 @@
 #include "platform/Clock.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cmath>
 
 namespace platform {
 
 namespace {
-ManualClock* currentManual = nullptr;
 
 double wallClockDays() {
     const QDateTime local = QDateTime::currentDateTime();
@@ -15,31 +19,34 @@ double wallClockDays() {
     return static_cast<double>(days) + local.time().msecsSinceStartOfDay() / MsPerDay;
 }
 
-struct MonotonicDays {
-    double start = wallClockDays();
-    QElapsedTimer elapsed;
-    MonotonicDays() { elapsed.start(); }
-    double Now() const { return start + static_cast<double>(elapsed.elapsed()) / MsPerDay; }
+class MonotonicClock final : public Clock {
+public:
+    MonotonicClock() { elapsed_.start(); }
+
+    double Now() const override {
+        return start_ + static_cast<double>(elapsed_.elapsed()) / MsPerDay;
+    }
+
+    void Idle(double deadline) override {
+        const double remainingMs = (deadline - Now()) * MsPerDay;
+        if (remainingMs < 0)
+            return;
+        QTimer wake; // only there to end the blocking pass at the deadline
+        wake.setSingleShot(true);
+        wake.start(static_cast<int>(std::ceil(remainingMs)) + 1);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+
+private:
+    double start_ = wallClockDays();
+    QElapsedTimer elapsed_;
 };
+
 } // namespace
 
-double Now() {
-    if (currentManual)
-        return currentManual->Now();
-    static const MonotonicDays clock;
-    return clock.Now();
-}
-
-ManualClock::ManualClock(double start) : now_(start), previous_(currentManual) {
-    currentManual = this;
-}
-
-ManualClock::~ManualClock() {
-    currentManual = previous_;
-}
-
-ManualClock* ManualClock::Current() {
-    return currentManual;
+Clock& SystemClock() {
+    static MonotonicClock clock;
+    return clock;
 }
 
 } // namespace platform

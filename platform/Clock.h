@@ -1,39 +1,25 @@
 #pragma once
-// The local date and time as a day count: days since 30 December 1899, the
-// time of day as the fraction. It is read from the wall clock once and then
-// advances with a monotonic clock, so setting the wall clock never stretches
-// or shortens a span. Tests install a ManualClock and move it by hand.
-#include <functional>
+// The clock of the link and its blocking wait, passed in so that tests move
+// one by hand. Times are the local date and time as a day count: days since
+// 30 December 1899, the time of day as the fraction.
 
 namespace platform {
 
 constexpr double MsPerDay = 86400000.0;
 
-double Now();
-
-class ManualClock {
+class Clock {
 public:
-    explicit ManualClock(double start = 45658.5); // 1 January 2025, noon
-    ~ManualClock();
-    ManualClock(const ManualClock&) = delete;
-    ManualClock& operator=(const ManualClock&) = delete;
-
-    double Now() const { return now_; }
-    void Set(double days) { now_ = days; }
-    void AdvanceMs(double ms) { now_ += ms / MsPerDay; }
-
-    // What a blocking wait does, under this clock, whenever it would block:
-    // typically move the clock and run one poll cycle. Without a step the
-    // wait jumps the clock to its deadline.
-    void SetIdleStep(std::function<void()> step) { idleStep_ = std::move(step); }
-    const std::function<void()>& IdleStep() const { return idleStep_; }
-
-    static ManualClock* Current();
-
-private:
-    double now_;
-    std::function<void()> idleStep_;
-    ManualClock* previous_;
+    virtual ~Clock() = default;
+    virtual double Now() const = 0;
+    // What a blocking wait does while it has nothing to do: lets time pass
+    // until an event may have arrived, at most until deadline.
+    virtual void Idle(double deadline) = 0;
 };
+
+// The real clock: read from the wall clock once and then advanced with a
+// monotonic clock, so setting the wall clock never stretches or shortens a
+// span. Its Idle blocks in the event loop (no spinning), with a wake-up at the
+// deadline.
+Clock& SystemClock();
 
 } // namespace platform

@@ -6,10 +6,6 @@
 
 namespace platform {
 
-namespace {
-ComPortOverride* currentOverride = nullptr;
-} // namespace
-
 std::string ComDevicePath(const std::string& name) {
 #ifdef _WIN32
     return name;
@@ -28,22 +24,7 @@ std::string ComDevicePath(const std::string& name) {
 }
 
 std::unique_ptr<ComPort> OpenComPort(const std::string& name) {
-    if (ComPortOverride* o = ComPortOverride::Current())
-        return o->Open(name);
     return OpenSerialComPort(ComDevicePath(name));
-}
-
-ComPortOverride::ComPortOverride(ComPortOpener opener)
-    : opener_(std::move(opener)), previous_(currentOverride) {
-    currentOverride = this;
-}
-
-ComPortOverride::~ComPortOverride() {
-    currentOverride = previous_;
-}
-
-ComPortOverride* ComPortOverride::Current() {
-    return currentOverride;
 }
 
 } // namespace platform

@@ -1,7 +1,7 @@
 #pragma once
 // A COM port device: what the bus link needs of the serial port. The real one
-// runs over Qt SerialPort; tests hand the link another device through
-// ComPortOverride (see ComPortMemory.h for the in-memory converter).
+// runs over Qt SerialPort; the link opens its ports through the opener it is
+// given, so tests hand it another device.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,21 +38,7 @@ std::string ComDevicePath(const std::string& name);
 // Opens "COM<n>" (read and write, not shared); nullptr when it cannot be opened.
 std::unique_ptr<ComPort> OpenComPort(const std::string& name);
 
-// While one exists, OpenComPort asks its opener instead of the system.
+// How the link opens a port by its name: OpenComPort, or a test's device.
 using ComPortOpener = std::function<std::unique_ptr<ComPort>(const std::string& name)>;
-class ComPortOverride {
-public:
-    explicit ComPortOverride(ComPortOpener opener);
-    ~ComPortOverride();
-    ComPortOverride(const ComPortOverride&) = delete;
-    ComPortOverride& operator=(const ComPortOverride&) = delete;
-
-    static ComPortOverride* Current();
-    std::unique_ptr<ComPort> Open(const std::string& name) { return opener_(name); }
-
-private:
-    ComPortOpener opener_;
-    ComPortOverride* previous_;
-};
 
 } // namespace platform

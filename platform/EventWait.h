@@ -4,13 +4,14 @@
 
 namespace platform {
 
+class Clock;
+
 // Dispatches every pending event, then returns.
 void ProcessMessages();
 
-// Dispatches events until done() holds or the clock (Clock.h) has passed
-// deadline, a day count. While nothing is pending it blocks in the event loop
-// (no spinning), with a wake-up at the deadline. Under a ManualClock it runs
-// the clock's idle step instead of blocking. Returns done().
-bool WaitUntil(const std::function<bool()>& done, double deadline);
+// Dispatches events until done() holds or clock has passed deadline, a day
+// count. While nothing is pending it lets the clock idle (the real clock
+// blocks in the event loop, with a wake-up at the deadline). Returns done().
+bool WaitUntil(const std::function<bool()>& done, double deadline, Clock& clock);
 
 } // namespace platform

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QEventLoop;
@@ -87,10 +88,11 @@ private:
     bool CanTakeTabFocus(const QWidget* w) const;
 };
 
-// Creates the form, sets the reference, reads the form's description
-// (Form::Description, a resource path) and runs its OnCreate.
-template <class Form> Form* CreateForm(Form*& reference) {
-    reference = new Form();
+// Creates the form (with the constructor arguments given), sets the
+// reference, reads the form's description (Form::Description, a resource
+// path) and runs its OnCreate.
+template <class Form, class... Args> Form* CreateForm(Form*& reference, Args&&... args) {
+    reference = new Form(std::forward<Args>(args)...);
     reference->ReadDescription(QString::fromLatin1(Form::Description));
     return reference;
 }

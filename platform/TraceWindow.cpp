@@ -108,22 +108,35 @@ std::string TraceSocketPath() {
 }
 
 namespace {
+std::atomic<const Clock*> pauseClock{nullptr}; // the system clock
+} // namespace
 
-using Clock = std::chrono::steady_clock;
+const Clock& TraceWindowClock() {
+    const Clock* clock = pauseClock.load();
+    return clock ? *clock : SystemClock();
+}
+
+void SetTraceWindowClock(const Clock& clock) {
+    pauseClock.store(&clock);
+}
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
 
 // The viewer that let the last record time out, and when it gets a try.
 class StalledViewer {
 public:
     bool IsPaused(const TraceWindow::ViewerId& viewer) {
         std::lock_guard lock(mutex_);
-        return stalled_ && viewer_ == viewer && platform::Now() < retryAt_;
+        return stalled_ && viewer_ == viewer && TraceWindowClock().Now() < retryAt_;
     }
     void TimedOut(const TraceWindow::ViewerId& viewer) {
         std::lock_guard lock(mutex_);
         stalled_ = true;
         viewer_ = viewer;
-        retryAt_ =
-            platform::Now() + std::chrono::milliseconds(StalledViewerPause).count() / MsPerDay;
+        retryAt_ = TraceWindowClock().Now() +
+                   std::chrono::milliseconds(StalledViewerPause).count() / MsPerDay;
     }
     void Answered(const TraceWindow::ViewerId& viewer) {
         std::lock_guard lock(mutex_);
@@ -135,21 +148,21 @@ private:
     std::mutex mutex_;
     bool stalled_ = false;
     TraceWindow::ViewerId viewer_;
-    double retryAt_ = 0; // days, as platform::Now()
+    double retryAt_ = 0; // days, as TraceWindowClock()
 };
 
 StalledViewer stalledViewer;
 
 enum class Outcome { Done, TimedOut, Failed };
 
-std::chrono::microseconds remaining(Clock::time_point deadline) {
+std::chrono::microseconds remaining(SteadyClock::time_point deadline) {
     const auto left =
-        std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+        std::chrono::duration_cast<std::chrono::microseconds>(deadline - SteadyClock::now());
     return left.count() > 0 ? left : std::chrono::microseconds(0);
 }
 
 // poll() takes whole milliseconds: rounded up, so a wait never ends early.
-int pollTimeout(Clock::time_point deadline) {
+int pollTimeout(SteadyClock::time_point deadline) {
     return static_cast<int>((remaining(deadline).count() + 999) / 1000);
 }
 
@@ -157,7 +170,7 @@ int pollTimeout(Clock::time_point deadline) {
 // while the viewer's backlog is full, waits for the viewer to accept (a
 // non-blocking one would only say EAGAIN, with nothing to poll on). That wait
 // is bounded with SO_SNDTIMEO to what is left of the record's time.
-Outcome connectWithin(int fd, const sockaddr_un& addr, Clock::time_point deadline) {
+Outcome connectWithin(int fd, const sockaddr_un& addr, SteadyClock::time_point deadline) {
     for (;;) {
         const auto left = remaining(deadline);
         if (left.count() == 0)
@@ -175,7 +188,7 @@ Outcome connectWithin(int fd, const sockaddr_un& addr, Clock::time_point deadlin
 }
 
 // Waits until fd is ready for events, or the deadline has passed.
-Outcome waitFor(int fd, short events, Clock::time_point deadline) {
+Outcome waitFor(int fd, short events, SteadyClock::time_point deadline) {
     for (;;) {
         pollfd pfd{fd, events, 0};
         const int ready = ::poll(&pfd, 1, pollTimeout(deadline));
@@ -189,7 +202,7 @@ Outcome waitFor(int fd, short events, Clock::time_point deadline) {
 }
 
 // Sends without blocking; the waits are polls against the deadline.
-Outcome sendAll(int fd, const std::uint8_t* p, std::size_t n, Clock::time_point deadline) {
+Outcome sendAll(int fd, const std::uint8_t* p, std::size_t n, SteadyClock::time_point deadline) {
     while (n > 0) {
         const ssize_t sent = ::send(fd, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent >= 0) {
@@ -207,7 +220,7 @@ Outcome sendAll(int fd, const std::uint8_t* p, std::size_t n, Clock::time_point 
 
 // The viewer's byte that says it has handled the record. A viewer that closes
 // the connection instead has reacted too, and is not stalled.
-Outcome awaitAnswer(int fd, Clock::time_point deadline) {
+Outcome awaitAnswer(int fd, SteadyClock::time_point deadline) {
     for (;;) {
         if (const Outcome ready = waitFor(fd, POLLIN, deadline); ready != Outcome::Done)
             return ready;
@@ -222,7 +235,7 @@ Outcome awaitAnswer(int fd, Clock::time_point deadline) {
 } // namespace
 
 TraceWindow TraceWindow::Find() {
-    const auto deadline = Clock::now() + TraceWindowTimeout();
+    const auto deadline = SteadyClock::now() + TraceWindowTimeout();
     const std::string path = TraceSocketPath();
     sockaddr_un addr{};
     if (path.size() >= sizeof addr.sun_path)

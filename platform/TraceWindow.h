@@ -14,8 +14,8 @@
 // sender at most TraceWindowTimeout() (0.2 s). A viewer that let a record time
 // out (stopped, hung, its backlog full) is not waited on again until it
 // answers: it gets no records for StalledViewerPause, measured on
-// platform::Now() so that tests move it by hand, then one record as a try. A
-// try that times out starts another pause; an answer ends them.
+// TraceWindowClock() so that tests move it by hand, then one record as a try.
+// A try that times out starts another pause; an answer ends them.
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -37,6 +37,12 @@ inline constexpr int TraceHeaderSize = 20; // socket transport only
 #ifndef _WIN32
 // Where the viewer listens, from the environment at the time of the call.
 std::string TraceSocketPath();
+
+class Clock;
+// The clock of the stalled viewer's pause: SystemClock() unless a test sets
+// its own (and sets SystemClock() back before its clock goes).
+const Clock& TraceWindowClock();
+void SetTraceWindowClock(const Clock& clock);
 #endif
 
 // Bound of one record, connect included; tests may shorten it.

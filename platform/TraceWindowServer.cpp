@@ -17,7 +17,7 @@ namespace platform {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 bool makeAddress(const std::string& path, sockaddr_un& addr) {
     if (path.empty() || path.size() >= sizeof addr.sun_path)
@@ -59,14 +59,14 @@ std::string notOursMessage(const std::string& path, const struct stat& st) {
            path + " removed.";
 }
 
-int pollTimeout(Clock::time_point deadline) {
-    auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+int pollTimeout(SteadyClock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now())
+                    .count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
 // 1: all read, 0: closed before the first byte, -1: time-out, error or closed midway.
-int readExactly(int fd, std::uint8_t* p, std::size_t n, Clock::time_point deadline) {
+int readExactly(int fd, std::uint8_t* p, std::size_t n, SteadyClock::time_point deadline) {
     std::size_t got = 0;
     while (got < n) {
         pollfd pfd{fd, POLLIN, 0};
@@ -148,7 +148,7 @@ TraceWindowServer::ListenResult TraceWindowServer::Listen(const std::string& pat
 int TraceWindowServer::Accept(std::chrono::milliseconds timeout) {
     if (listenFd_ < 0)
         return -1;
-    const auto deadline = Clock::now() + timeout;
+    const auto deadline = SteadyClock::now() + timeout;
     for (;;) {
         pollfd pfds[2] = {{listenFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
         const int nfds = wakePipe_[0] >= 0 ? 2 : 1;
@@ -174,7 +174,7 @@ int TraceWindowServer::Accept(std::chrono::milliseconds timeout) {
 TraceWindowServer::ReadResult TraceWindowServer::ReadMessage(int connection, TraceMessage& out,
                                                              std::chrono::milliseconds timeout,
                                                              std::string* error) {
-    const auto deadline = Clock::now() + timeout;
+    const auto deadline = SteadyClock::now() + timeout;
     std::uint8_t header[TraceHeaderSize];
     const int got = readExactly(connection, header, sizeof header, deadline);
     if (got == 0)

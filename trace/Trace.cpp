@@ -86,16 +86,16 @@ void InitTrace(const std::string& exeName) {
 }
 
 void InitTraceReportingErrors() {
-    InitTraceReportingErrors(platform::ExeName());
+    InitTraceReportingErrors(platform::ExeName(), platform::SystemDialogs());
 }
 
-void InitTraceReportingErrors(const std::string& exeName) {
+void InitTraceReportingErrors(const std::string& exeName, platform::Dialogs& dialogs) {
     try {
         InitTrace(exeName);
     } catch (const std::exception& e) {
-        platform::ShowMessage("The link map " + MapFileNameFor(exeName) +
-                              " could not be read completely: " + e.what() +
-                              ". Trace lines may name the wrong source position.");
+        dialogs.ShowMessage("The link map " + MapFileNameFor(exeName) +
+                            " could not be read completely: " + e.what() +
+                            ". Trace lines may name the wrong source position.");
     }
 }
 

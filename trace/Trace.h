@@ -45,10 +45,15 @@ void InitTrace();
 // The same for a given executable path (its map is read from beside it).
 void InitTrace(const std::string& exeName);
 
+namespace platform {
+class Dialogs;
+}
+
 // InitTrace, and when a map reader fails, one message box naming the map file
-// and what was wrong; the program goes on with what was read.
+// and what was wrong; the program goes on with what was read. Without
+// arguments: this executable, and the real message box.
 void InitTraceReportingErrors();
-void InitTraceReportingErrors(const std::string& exeName);
+void InitTraceReportingErrors(const std::string& exeName, platform::Dialogs& dialogs);
 
 using maptext::MapFileNameFor;
 

@@ -4,9 +4,9 @@
 //  - ExtractFrame throughput on a noisy byte stream.
 #include "buslink/Frame.h"
 #include "buslink/Telvane.h"
-#include "platform/ComPortMemory.h"
-#include "platform/Dialogs.h"
+#include "tests/common/DialogRecorder.h"
 #include "tests/common/GemSimProcess.h"
+#include "tests/common/MemoryConverter.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -41,10 +41,10 @@ TBusMessage ReadFlags() {
 
 // A converter that never echoes: every Transact waits out its 0.864 s.
 void BM_TransactTimeoutCpu(benchmark::State& state) {
-    platform::DialogRecorder dialogs;
-    platform::MemoryConverter bus;
+    DialogRecorder dialogs;
+    MemoryConverter bus;
     bus.SetEcho(false);
-    T_Telvane link(nullptr);
+    T_Telvane link(nullptr, {.openPort = bus.Opener(), .dialogs = &dialogs});
     link.SetTester(0xF0);
     link.RegisterModule(0x52);
     double cpu = 0, wall = 0;
@@ -65,14 +65,14 @@ void BM_TransactTimeoutCpu(benchmark::State& state) {
 BENCHMARK(BM_TransactTimeoutCpu)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TransactRoundTripGemSim(benchmark::State& state) {
-    platform::DialogRecorder dialogs;
+    DialogRecorder dialogs;
     GemSimProcess sim(DORVIK_GEMSIM_PATH);
     if (!sim.Start({"--reply-delay", "20"})) {
         state.SkipWithError(sim.Error().toStdString().c_str());
         return;
     }
     setenv("DORVIK_COM2", sim.PtyPath().toLocal8Bit().constData(), 1);
-    T_Telvane link(nullptr);
+    T_Telvane link(nullptr, {.dialogs = &dialogs});
     link.SetTester(0xF0);
     link.SetPort(2);
     link.RegisterModule(0x52);

@@ -6,6 +6,7 @@
 #include "platform/ExitChain.h"
 #include "platform/TraceWindow.h"
 #include "platform/TraceWindowServer.h"
+#include "tests/common/ManualClock.h"
 #include "trace/Trace.h"
 
 #include <benchmark/benchmark.h>
@@ -142,18 +143,20 @@ BENCHMARK(BM_TraceToStalledViewerFirstRecord)
 // The records after the first one timed out, while the clock stands still.
 void BM_TraceToStalledViewerAfterATimeOut(benchmark::State& state) {
     RuntimeDir dir;
-    platform::ManualClock clock;
     platform::TraceWindowServer stalled;
     if (stalled.Listen(platform::TraceSocketPath()) !=
         platform::TraceWindowServer::ListenResult::Ok) {
         state.SkipWithError("cannot listen");
         return;
     }
+    ManualClock clock; // stands still: every record falls in the pause
+    platform::SetTraceWindowClock(clock);
     InitTrace(BENCH_EXE);
     Trace("the record that times out");
     for (auto _ : state)
         Trace("Send: 52 F0 22 C9 FE");
     platform::RunExitProcs();
+    platform::SetTraceWindowClock(platform::SystemClock());
 }
 BENCHMARK(BM_TraceToStalledViewerAfterATimeOut);
 

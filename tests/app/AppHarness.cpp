@@ -56,7 +56,7 @@ GemSimProcess& AppHarness::StartSim(int port, const QStringList& args) {
 }
 
 void AppHarness::OpenWindow() {
-    platform::CreateForm(Form1);
+    platform::CreateForm(Form1, platform::TPlatformParts{.dialogs = &dialogs_});
     platform::SetMainForm(Form1);
     platform::CreateForm(Form2);
     Form1->show();

@@ -4,7 +4,7 @@
 // recorded, trace records caught, and gem.dat in a directory of the test.
 #include "app/Unit1.h"
 #include "app/Unit2.h"
-#include "platform/Dialogs.h"
+#include "tests/common/DialogRecorder.h"
 #include "tests/common/GemSimProcess.h"
 #include "tests/common/TraceCatcher.h"
 
@@ -24,7 +24,8 @@ protected:
 
     // Starts gemsim with args and points DORVIK_COM<port> at it.
     GemSimProcess& StartSim(int port, const QStringList& args = {});
-    // The program's start: Form1 from its layout (FormCreate included), then Form2.
+    // The program's start: Form1 from its layout (FormCreate included), its
+    // boxes recorded, then Form2.
     void OpenWindow();
     // Closes the main window (FormClose) and frees both windows.
     void CloseWindow();
@@ -48,6 +49,6 @@ protected:
     std::unique_ptr<ScopedTraceRuntimeDir> runtimeDir_;
     std::unique_ptr<TraceCatcher> catcher_;
     QTemporaryDir home_;
-    platform::DialogRecorder dialogs_;
+    DialogRecorder dialogs_;
     std::vector<std::unique_ptr<GemSimProcess>> sims_;
 };

@@ -3,9 +3,8 @@
 #include "tests/common/GemSimProcess.h"
 
 #include "buslink/Telvane.h"
-#include "platform/Clock.h"
-#include "platform/Dialogs.h"
 #include "platform/EventWait.h"
+#include "tests/common/DialogRecorder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -49,13 +48,13 @@ protected:
     }
     // Lets the real event loop run for a while.
     static void RunFor(int ms) {
-        const double until = platform::Now() + ms / platform::MsPerDay;
-        platform::WaitUntil([] { return false; }, until);
+        platform::Clock& clock = platform::SystemClock();
+        platform::WaitUntil([] { return false; }, clock.Now() + ms / platform::MsPerDay, clock);
     }
 
-    platform::DialogRecorder dialogs; // any box would be a failure; none is answered by hand
+    DialogRecorder dialogs; // any box would be a failure; none is answered by hand
     GemSimProcess sim{DORVIK_GEMSIM_PATH};
-    T_Telvane link{nullptr};
+    T_Telvane link{nullptr, {.dialogs = &dialogs}};
 };
 
 } // namespace

@@ -4,15 +4,16 @@
 // 100 ms later on the clock.
 #include "buslink/Frame.h"
 #include "buslink/Telvane.h"
-#include "platform/Clock.h"
-#include "platform/ComPortMemory.h"
-#include "platform/Dialogs.h"
+#include "tests/common/DialogRecorder.h"
+#include "tests/common/ManualClock.h"
+#include "tests/common/MemoryConverter.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using Bytes = std::vector<std::uint8_t>;
@@ -49,9 +50,17 @@ inline Bytes DataOf(const TBusMessage& m) {
 class LinkTest : public ::testing::Test {
 protected:
     LinkTest() {
+        UseLink(Parts());
+        clock.SetIdleStep([this] { Cycle(); });
+    }
+
+    // The link's parts: the doubles below.
+    platform::TPlatformParts Parts() { return {bus.Opener(), &clock, &dialogs}; }
+    // A new link on parts, with the poll timer held and tester F0.
+    void UseLink(platform::TPlatformParts parts) {
+        link = std::make_unique<T_Telvane>(nullptr, std::move(parts));
         HoldTimer(*link);
         link->SetTester(0xF0);
-        clock.SetIdleStep([this] { Cycle(); });
     }
 
     void Cycle() {
@@ -66,7 +75,7 @@ protected:
     // The module at address answers every frame written to it with what
     // answer returns for the request's data (nothing when it returns empty).
     void ModuleAnswers(std::uint8_t address, std::function<Bytes(const Bytes&)> answer) {
-        bus.SetResponder([address, answer](platform::MemoryConverter& c, const Bytes& w) {
+        bus.SetResponder([address, answer](MemoryConverter& c, const Bytes& w) {
             if (w.size() < 4 || w[1] != address)
                 return;
             const Bytes reply = answer(Bytes(w.begin() + 3, w.end() - 1));
@@ -83,8 +92,8 @@ protected:
         });
     }
 
-    platform::DialogRecorder dialogs;
-    platform::MemoryConverter bus;
-    platform::ManualClock clock;
-    std::unique_ptr<T_Telvane> link = std::make_unique<T_Telvane>(nullptr);
+    DialogRecorder dialogs;
+    MemoryConverter bus;
+    ManualClock clock;
+    std::unique_ptr<T_Telvane> link;
 };

@@ -7,7 +7,6 @@
 
 #include <functional>
 
-using platform::DialogRecorder;
 using platform::TModalResult;
 
 TEST(LinkConstruction, StartsClosedOnPortOneWithTheTimerRunningEvery100ms) {
@@ -146,12 +145,14 @@ private:
 
 TEST_F(LinkTest, ReadDuringAReadIsRefusedWithAMessageOnlyWhileShowingErrors) {
     std::vector<bool> inner;
-    platform::ComPortOverride reentrant([&](const std::string&) {
+    platform::TPlatformParts parts = Parts();
+    parts.openPort = [&](const std::string&) {
         return std::make_unique<ReentrantPort>([&] {
             EXPECT_TRUE(link->InUse());
             inner.push_back(link->ReadInput());
         });
-    });
+    };
+    UseLink(parts);
     link->RegisterModule(0x52);
     EXPECT_TRUE(link->ReadInput());
     EXPECT_EQ(inner, std::vector<bool>{false});

@@ -88,7 +88,7 @@ TEST_F(LinkTest, StartAnsweredForARemovedModuleLeavesItsSuccessorAlone) {
 TEST_F(LinkTest, WithTesterZeroWaitsStillEndWithARealOutcome) {
     link->SetTester(0);
     link->RegisterModule(0x52);
-    bus.SetResponder([](platform::MemoryConverter& c, const Bytes& w) {
+    bus.SetResponder([](MemoryConverter& c, const Bytes& w) {
         if (w[3] == 0x22)
             c.Feed(FrameOf(0x00, 0x52, {0x62, 0xC9, 0xFE}));
     });
@@ -105,9 +105,10 @@ TEST_F(LinkTest, WithTesterZeroWaitsStillEndWithARealOutcome) {
 }
 
 TEST(LinkWait, LinkDestroyedInsideItsOwnWaitEndsTheWait) {
-    platform::MemoryConverter bus;
-    platform::ManualClock clock;
-    auto* link = new T_Telvane(nullptr);
+    DialogRecorder dialogs;
+    MemoryConverter bus;
+    ManualClock clock;
+    auto* link = new T_Telvane(nullptr, {bus.Opener(), &clock, &dialogs});
     HoldTimer(*link);
     link->SetTester(0xF0);
     link->RegisterModule(0x52);
@@ -125,11 +126,11 @@ TEST(LinkWait, LinkDestroyedInsideItsOwnWaitEndsTheWait) {
 // The real timer and the real clock: the wait blocks in the event loop and
 // the poll cycle runs as the timer's event.
 TEST(LinkWait, RealTimerCompletesATransactionWithinAFewPollIntervals) {
-    platform::MemoryConverter bus;
-    bus.SetResponder([](platform::MemoryConverter& c, const Bytes& w) {
+    MemoryConverter bus;
+    bus.SetResponder([](MemoryConverter& c, const Bytes& w) {
         c.Feed(FrameOf(w[2], 0x52, {static_cast<std::uint8_t>(w[3] + 0x40)}));
     });
-    T_Telvane link(nullptr);
+    T_Telvane link(nullptr, {.openPort = bus.Opener()});
     link.SetTester(0xF0);
     link.RegisterModule(0x52);
     QElapsedTimer elapsed;
@@ -141,8 +142,8 @@ TEST(LinkWait, RealTimerCompletesATransactionWithinAFewPollIntervals) {
 }
 
 TEST(EventWait, ManualClockWithoutAStepJumpsToTheDeadline) {
-    platform::ManualClock clock(100.0);
-    EXPECT_FALSE(platform::WaitUntil([] { return false; }, 100.5));
+    ManualClock clock(100.0);
+    EXPECT_FALSE(platform::WaitUntil([] { return false; }, 100.5, clock));
     EXPECT_GT(clock.Now(), 100.5);
-    EXPECT_TRUE(platform::WaitUntil([] { return true; }, 0.0));
+    EXPECT_TRUE(platform::WaitUntil([] { return true; }, 0.0, clock));
 }

@@ -1,10 +1,10 @@
 // The sender in this very program, whose link map the build wrote beside it:
 // records caught through the real socket, field by field.
 #include "platform/Application.h"
-#include "platform/Clock.h"
-#include "platform/Dialogs.h"
 #include "platform/ExitChain.h"
 #include "platform/TraceWindow.h"
+#include "tests/common/DialogRecorder.h"
+#include "tests/common/ManualClock.h"
 #include "tests/common/TraceCatcher.h"
 #include "trace/Trace.h"
 
@@ -52,10 +52,14 @@ class TraceSenderTest : public ::testing::Test {
 protected:
     void SetUp() override { InitTrace(); }
     void TearDown() override {
+        platform::SetTraceWindowClock(platform::SystemClock());
         platform::SetMainForm(nullptr);
         platform::RunExitProcs();
     }
+    // The stalled viewer's pause runs on this clock, moved by hand.
+    void UseManualClock() { platform::SetTraceWindowClock(clock); }
     ScopedTraceRuntimeDir runtimeDir;
+    ManualClock clock;
 };
 
 TEST_F(TraceSenderTest, RecordLayoutFieldByField) {
@@ -190,10 +194,10 @@ std::chrono::steady_clock::duration traceTimingOut(const std::string& msg) {
 const double pauseMs = std::chrono::milliseconds(platform::StalledViewerPause).count();
 
 TEST_F(TraceSenderTest, AViewerThatDoesNotAnswerIsPausedUntilItAnswersAgain) {
+    UseManualClock();
     for (const auto mode : {TraceCatcher::Mode::NeverAnswer, TraceCatcher::Mode::Stalled}) {
         SCOPED_TRACE(mode == TraceCatcher::Mode::Stalled ? "accepts nothing"
                                                          : "reads, never answers");
-        platform::ManualClock clock;
         TraceCatcher viewer(mode);
         ASSERT_TRUE(viewer.IsListening());
         EXPECT_LT(traceTimingOut("one"), std::chrono::seconds(1));
@@ -216,7 +220,7 @@ TEST_F(TraceSenderTest, AViewerThatDoesNotAnswerIsPausedUntilItAnswersAgain) {
 }
 
 TEST_F(TraceSenderTest, AViewerStartedInPlaceOfAStalledOneIsNotPaused) {
-    platform::ManualClock clock;
+    UseManualClock();
     {
         TraceCatcher stalled(TraceCatcher::Mode::Stalled);
         SenderProbeHello("times out");
@@ -243,7 +247,7 @@ std::vector<int> fillBacklog(const std::string& path) {
 }
 
 TEST_F(TraceSenderTest, AViewerWhoseBacklogIsFullHoldsOneConnectOnlyAndIsPaused) {
-    platform::ManualClock clock;
+    UseManualClock();
     TraceCatcher viewer(TraceCatcher::Mode::Stalled);
     const std::vector<int> waiting = fillBacklog(viewer.SocketPath());
     ASSERT_FALSE(waiting.empty());
@@ -325,8 +329,8 @@ TEST(TraceStartUp, BrokenMapShowsOneMessageAndGoesOnWithWhatWasRead) {
                "Line numbers for U(U.cpp) segment .text\r\n    10 0001:00000110\r\n    1x "
                "0001:00000120\r\n";
     }
-    platform::DialogRecorder dialogs;
-    InitTraceReportingErrors(exe);
+    DialogRecorder dialogs;
+    InitTraceReportingErrors(exe, dialogs);
     ASSERT_EQ(dialogs.Texts().size(), 1u);
     EXPECT_NE(dialogs.Texts()[0].find(exe + ".map"), std::string::npos) << dialogs.Texts()[0];
     EXPECT_NE(dialogs.Texts()[0].find("1x"), std::string::npos) << dialogs.Texts()[0];
@@ -341,8 +345,8 @@ TEST(TraceStartUp, AFolderAtTheMapsPathStartsSilentlyAsAMissingMapDoes) {
     QTemporaryDir dir;
     const std::string exe = dir.filePath("prog").toStdString();
     ASSERT_TRUE(QDir().mkdir(QString::fromStdString(exe + ".map")));
-    platform::DialogRecorder dialogs;
-    InitTraceReportingErrors(exe);
+    DialogRecorder dialogs;
+    InitTraceReportingErrors(exe, dialogs);
     EXPECT_TRUE(dialogs.Texts().empty()) << dialogs.Texts()[0];
     EXPECT_EQ(TraceState->LineList.Count(), 1);
     EXPECT_EQ(TraceState->PublicList.Count(), 1);

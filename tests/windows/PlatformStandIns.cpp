@@ -34,8 +34,20 @@ std::uintptr_t MainFormHandle() {
     return mainFormHandle;
 }
 
-void ShowMessage(const std::string& text) {
-    wintest::ShownMessages().push_back(text);
+namespace {
+class ShownMessageList final : public Dialogs {
+public:
+    void ShowMessage(const std::string& text) override { wintest::ShownMessages().push_back(text); }
+    TModalResult MessageDlgAbortRetry(const std::string& text) override {
+        wintest::ShownMessages().push_back(text);
+        return TModalResult::mrAbort;
+    }
+};
+} // namespace
+
+Dialogs& SystemDialogs() {
+    static ShownMessageList dialogs;
+    return dialogs;
 }
 
 } // namespace platform

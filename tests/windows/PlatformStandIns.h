@@ -12,7 +12,7 @@ namespace wintest {
 // 0 while none is registered.
 void SetMainFormHandle(std::uintptr_t handle);
 
-// Texts that platform::ShowMessage() was given, in order.
+// Texts that platform::SystemDialogs() was given, in order.
 std::vector<std::string>& ShownMessages();
 
 } // namespace wintest

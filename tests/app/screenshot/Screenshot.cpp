@@ -5,7 +5,7 @@
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "platform/Application.h"
-#include "platform/Dialogs.h"
+#include "tests/common/DialogRecorder.h"
 #include "trace/Trace.h"
 
 #include <QApplication>
@@ -27,16 +27,17 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Dorvik"));
     InitTrace();
     // The first start's "Could not load Flag names" would wait for a click.
-    platform::DialogRecorder dialogs;
+    DialogRecorder dialogs;
+    const platform::TPlatformParts parts{.dialogs = &dialogs};
     QTemporaryDir home;
     SetFlagNamesExeName(home.filePath("dorvik").toStdString());
 
     // The look of every start after the first: the names come from gem.dat,
     // which the first start's close writes.
-    platform::CreateForm(Form1);
+    platform::CreateForm(Form1, parts);
     Form1->close();
     delete Form1;
-    platform::CreateForm(Form1);
+    platform::CreateForm(Form1, parts);
     platform::SetMainForm(Form1);
     platform::CreateForm(Form2);
     Form1->show();

@@ -1,7 +1,7 @@
 #pragma once
-// An in-memory serial bus converter for tests: every port opened while its
-// override is installed talks to it. It records what is written, echoes it
-// when asked to, and hands back whatever the test feeds in, in bytes.
+// An in-memory serial bus converter: every port its Opener() opens talks to
+// it. It records what is written, echoes it when asked to, and hands back
+// whatever the test feeds in, in bytes.
 #include "platform/ComPort.h"
 
 #include <cstdint>
@@ -11,16 +11,13 @@
 #include <string>
 #include <vector>
 
-namespace platform {
-
 class MemoryConverter {
 public:
     using Bytes = std::vector<std::uint8_t>;
     // Called after every write with the bytes that went out (after the echo).
     using Responder = std::function<void(MemoryConverter&, const Bytes& written)>;
 
-    MemoryConverter(); // installs itself as the port opener
-    ~MemoryConverter();
+    MemoryConverter() = default;
     MemoryConverter(const MemoryConverter&) = delete;
     MemoryConverter& operator=(const MemoryConverter&) = delete;
 
@@ -46,8 +43,13 @@ public:
     int OpenCount() const { return openPorts_; }
     int LastBaudRate() const { return lastBaud_; }
 
+    // What the link is given to open its ports with.
+    platform::ComPortOpener Opener() {
+        return [this](const std::string& name) { return Open(name); };
+    }
+
     // --- called by the ports
-    std::unique_ptr<ComPort> Open(const std::string& name);
+    std::unique_ptr<platform::ComPort> Open(const std::string& name);
     void PortClosed() { --openPorts_; }
     // How often it was pulled out: a port opened before the last time has failed.
     int Unplugs() const { return unplugs_; }
@@ -68,7 +70,4 @@ private:
     bool unplugged_ = false;
     int unplugs_ = 0;
     int lastBaud_ = 0;
-    ComPortOverride override_;
 };
-
-} // namespace platform

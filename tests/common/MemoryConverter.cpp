@@ -1,12 +1,10 @@
-#include "platform/ComPortMemory.h"
+#include "tests/common/MemoryConverter.h"
 
 #include <algorithm>
 
-namespace platform {
-
 namespace {
 
-class MemoryComPort final : public ComPort {
+class MemoryComPort final : public platform::ComPort {
 public:
     explicit MemoryComPort(MemoryConverter& converter)
         : converter_(converter), unplugs_(converter.Unplugs()) {}
@@ -29,12 +27,7 @@ private:
 
 } // namespace
 
-MemoryConverter::MemoryConverter()
-    : override_([this](const std::string& name) { return Open(name); }) {}
-
-MemoryConverter::~MemoryConverter() = default;
-
-std::unique_ptr<ComPort> MemoryConverter::Open(const std::string& name) {
+std::unique_ptr<platform::ComPort> MemoryConverter::Open(const std::string& name) {
     opens_.push_back(name);
     if (unplugged_ || failingNames_.count(name))
         return nullptr;
@@ -70,5 +63,3 @@ int MemoryConverter::Read(std::uint8_t* into, int maxCount) {
     input_.erase(input_.begin(), input_.begin() + n);
     return n;
 }
-
-} // namespace platform

@@ -1,0 +1,17 @@
+#pragma once
+// The platform parts that the bus link and the main window use, passed in:
+// the real ones by default, a test's doubles in tests. Not owned: each part
+// outlives whatever it is given to.
+#include "platform/Clock.h"
+#include "platform/ComPort.h"
+#include "platform/Dialogs.h"
+
+namespace platform {
+
+struct TPlatformParts {
+    ComPortOpener openPort = OpenComPort;
+    Clock* clock = &SystemClock();
+    Dialogs* dialogs = &SystemDialogs();
+};
+
+} // namespace platform
