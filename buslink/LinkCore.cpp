@@ -52,6 +52,8 @@ void TLinkCore::SendTesterPresent(std::uint8_t Address, double Now) {
 
 void TLinkCore::Receive(const std::uint8_t* Bytes, int Count) {
     const int taken = std::clamp(Count, 0, InRoom());
+    if (taken == 0)
+        return; // an empty read may come with no buffer at all
     std::memcpy(FInBuffer + FInLength, Bytes, static_cast<size_t>(taken));
     FInLength += taken;
 }
