@@ -139,4 +139,25 @@ TEST_F(WindowHistory, AHistoryThatCannotBeWrittenShowsOneBoxAndTheExchangesGoOn)
     EXPECT_EQ((*sim.Flags())[0], 0x87);
 }
 
+TEST_F(WindowHistory, TraceRecordsStillNameTheWindowsRoutinesInUnit1) {
+    StartSim(2);
+    OpenWindow();
+    ClickStartStop();
+    DoubleClickRow(1);
+    std::vector<std::string> locations;
+    for (const CaughtTrace& r : catcher_->Records())
+        locations.push_back(r.Location);
+    EXPECT_THAT(locations,
+                ElementsAre(MatchesRegex(".*SpeedButton1Click.* Unit1.cpp"),
+                            MatchesRegex(".*ReadConfig.* Unit1.cpp"), // Send:, Rec:, - Ok
+                            MatchesRegex(".*ReadConfig.* Unit1.cpp"),
+                            MatchesRegex(".*ReadConfig.* Unit1.cpp"),
+                            MatchesRegex(".*CheckListBox1DblClick.* Unit1.cpp"),
+                            MatchesRegex(".*CheckListBox1DblClick.* Unit1.cpp"),
+                            MatchesRegex(".*CheckListBox1DblClick.* Unit1.cpp"),
+                            MatchesRegex(".*ReadConfig.* Unit1.cpp"),
+                            MatchesRegex(".*ReadConfig.* Unit1.cpp"),
+                            MatchesRegex(".*ReadConfig.* Unit1.cpp")));
+}
+
 } // namespace
