@@ -7,7 +7,6 @@
 #include "trace/Trace.h"
 
 #include <exception>
-#include <optional>
 
 // The form descriptions are resources of this library; a static library's
 // resources must be pulled in by name.
