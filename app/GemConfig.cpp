@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-TBusMessage GemConfig;
-
 namespace {
 
 void appendByte(std::string& out, const char* label, std::uint8_t value) {

@@ -13,10 +13,6 @@
 // bytes before it are not flags.
 constexpr std::uint8_t FirstFlagByte = gem::FirstFlagByte;
 
-// The last configuration the module returned (all zero at start). The write
-// request is built inside it, in place.
-extern TBusMessage GemConfig;
-
 // "TA: 52 SA: F0 : 22 : C9 : FE ": each byte as two upper-case hex digits,
 // a value below 0x10 padded with a blank.
 std::string MsgToStr(TBusMessage Msg);

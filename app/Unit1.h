@@ -2,6 +2,8 @@
 // The main window: the COM port chooser, the "Edit..." button of the flag
 // names editor, the toggle that starts and stops the GEM's diagnostic mode,
 // the list of configuration flags and the bus link.
+#include "app/ConfigHistory.h"
+#include "app/GemSession.h"
 #include "buslink/Telvane.h"
 #include "checklist/ChkList.h"
 #include "platform/Button.h"
@@ -43,17 +45,31 @@ public:
     // The message boxes of the window's handlers.
     platform::Dialogs& Dialogs() const { return *FParts.dialogs; }
 
+    // Reads the configuration from the GEM into GemConfig and sets the check
+    // state of every row from its bit.
+    void ReadConfig();
+
+    // The configuration state of this window: GemConfig, the last read, the
+    // exchange under way.
+    TGemSession& Session() { return FSession; }
+    const TGemSession& Session() const { return FSession; }
+
 private:
+    void LoadFlagNames();
+    void SaveFlagNames();
+    // "COM<n> <device>" of the port in use, as the history names it.
+    std::string HistoryPort() const;
+    // Shows the first failure of the history in a run; later ones pass quietly.
+    void ReportHistoryFailure(bool Written, const std::string& Why);
+    // Records the read that a write is built on, then the write's outcome.
+    void RecordWrite(const TWrittenFlags& Before, TWriteOutcome Outcome);
+
     const platform::TPlatformParts FParts;
+    TGemSession FSession;
+    TConfigHistory FHistory;
+    bool FHistoryFailureShown = false;
+    // A write waits for its read-back to know its outcome.
+    bool FWriteAwaitingOutcome = false;
 };
 
 extern TForm1* Form1;
-
-// Reads the configuration from the GEM into GemConfig and sets the check
-// state of every row from its bit.
-void ReadConfig();
-
-// Whether the flags of the last successful read are known to be the module's
-// own: a read has succeeded and no exchange has failed since. Only then does
-// a double-click write.
-bool GemConfigRead();

@@ -207,9 +207,9 @@ TEST_F(Exchange, AReadAnsweredByAnotherServiceChangesNothing) {
     EXPECT_THAT(Traces(), ElementsAre("- Ok  ", ReadRequest, "Rec: TA: F0 SA:  0 : F1 :  1 : 55 "));
     EXPECT_THAT(Messages(), ElementsAre("- Wrong answer  "));
     EXPECT_THAT(CheckedRows(), ElementsAre(0, 7, 14));
-    EXPECT_EQ(GemConfig.Data[3], 0x81);
-    EXPECT_EQ(GemConfig.Data[4], 0x40);
-    EXPECT_FALSE(GemConfigRead());
+    EXPECT_EQ(Form1->Session().GemConfig.Data[3], 0x81);
+    EXPECT_EQ(Form1->Session().GemConfig.Data[4], 0x40);
+    EXPECT_FALSE(Form1->Session().ConfigRead());
     EXPECT_EQ(Form1->SpeedButton1->text(), "Stop GEM Diagnostic"); // the start itself succeeded
 
     catcher_->Clear();
@@ -232,7 +232,7 @@ TEST_F(Exchange, AWriteWhoseAnswerIsLostIsReadBackAndTheNextWriteBuildsOnWhatWas
                             "- Ok  "));
     EXPECT_THAT(Messages(), ElementsAre("- No Module  "));
     EXPECT_THAT(CheckedRows(), ElementsAre(0, 1, 7, 14)); // what the module holds
-    EXPECT_TRUE(GemConfigRead());
+    EXPECT_TRUE(Form1->Session().ConfigRead());
 
     catcher_->Clear();
     DoubleClickRow(2);

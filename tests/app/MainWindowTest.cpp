@@ -103,7 +103,7 @@ TEST_F(MainWindow, StartReadsTheFlagsDoubleClickWritesOneAndStopRestoresTheCapti
     EXPECT_THAT(CheckedRows(), ElementsAre(0, 7, 14));
     EXPECT_TRUE(Form1->SpeedButton1->Down());
     EXPECT_EQ(Form1->SpeedButton1->text(), "Stop GEM Diagnostic");
-    EXPECT_TRUE(GemConfigRead());
+    EXPECT_TRUE(Form1->Session().ConfigRead());
 
     catcher_->Clear();
     DoubleClickRow(1);

@@ -115,7 +115,7 @@ TEST(GemSim, FaultOptionsSilenceOrCorruptItsAnswers) {
     EXPECT_NE(c.replies.back(), expected.back());
 }
 
-TEST(GemSim, FaultOptionsAnswerAReadWithAnotherServiceOrLoseTheWriteAnswer) {
+TEST(GemSim, FaultOptionsAnswerAReadWithAnotherServiceLoseTheWriteAnswerOrIgnoreTheWrite) {
     const Bytes start = FrameOf(0x52, 0xF0, {0x10});
     const Bytes read = FrameOf(0x52, 0xF0, {0x22, 0xC9, 0xFE});
     const Bytes write = FrameOf(0x52, 0xF0, {0xB1, 0x01, 0x55, 1, 2, 3, 4});
@@ -143,12 +143,22 @@ TEST(GemSim, FaultOptionsAnswerAReadWithAnotherServiceOrLoseTheWriteAnswer) {
     b.Send(read, 200);
     EXPECT_EQ(b.replies, FrameOf(0xF0, 0x52, {0x62, 0xC9, 0xFE, 1, 2, 3, 4, 0}));
 
+    gemsim::Options ignore;
+    ignore.ignoreWrites = true;
+    Sim c(ignore);
+    c.Send(start, 0);
+    c.replies.clear();
+    c.Send(write, 100);
+    EXPECT_EQ(c.replies, writeAnswer); // answered as if carried out
+    EXPECT_EQ(c.sim.Flags(), (std::array<std::uint8_t, 5>{0x81, 0x40, 0, 0, 0}));
+
     std::string error;
-    const char* args[] = {"gemsim", "--wrong-service", "--drop-write-answer"};
-    auto o = gemsim::ParseOptions(3, const_cast<char**>(args), error);
+    const char* args[] = {"gemsim", "--wrong-service", "--drop-write-answer", "--ignore-writes"};
+    auto o = gemsim::ParseOptions(4, const_cast<char**>(args), error);
     ASSERT_TRUE(o) << error;
     EXPECT_TRUE(o->wrongService);
     EXPECT_TRUE(o->dropWriteAnswer);
+    EXPECT_TRUE(o->ignoreWrites);
 }
 
 // Random garbage, half frames and floods: the simulator keeps going and

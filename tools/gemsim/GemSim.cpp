@@ -83,9 +83,11 @@ void GemSim::OnFrame(const TBusMessage& frame, std::int64_t nowMs) {
                     flags_[3], flags_[4]},
                    nowMs);
     } else if (gem::HasService(frame, gem::WriteConfigService, gem::WriteConfigLen)) {
-        std::copy(d + gem::FirstFlagByte, d + gem::FirstFlagByte + gem::WrittenFlagBytes,
-                  flags_.begin());
-        changed_(flags_);
+        if (!options_.ignoreWrites) {
+            std::copy(d + gem::FirstFlagByte, d + gem::FirstFlagByte + gem::WrittenFlagBytes,
+                      flags_.begin());
+            changed_(flags_);
+        }
         if (!options_.dropWriteAnswer)
             Answer(frame, {writeAnswer[0], writeAnswer[1], writeAnswer[2]}, nowMs);
     }

@@ -19,6 +19,7 @@ const char* const Usage =
     "  --silent            the converter echoes, the module never answers\n"
     "  --wrong-service     the module answers a read of the flags with F1 01 55\n"
     "  --drop-write-answer the module writes the flags, but its answer is lost\n"
+    "  --ignore-writes     the module answers a write of the flags but keeps its flags\n"
     "  --noise RATE        random bytes between frames, with probability RATE (0..1)\n"
     "  --line-noise BPS    BPS bytes a second of noise that can never start a frame, sent\n"
     "                      all the time (the line's full rate is about 1040)\n"
@@ -95,6 +96,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             o.wrongService = true;
         } else if (arg == "--drop-write-answer") {
             o.dropWriteAnswer = true;
+        } else if (arg == "--ignore-writes") {
+            o.ignoreWrites = true;
         } else if (arg == "--link" || arg == "--state" || arg == "--log") {
             const char* v = value();
             if (!v)

@@ -17,6 +17,8 @@ struct Options {
     bool wrongService = false;
     // --drop-write-answer: a write of the flags is carried out, its answer lost
     bool dropWriteAnswer = false;
+    // --ignore-writes: a write of the flags is answered, the flags stay as they are
+    bool ignoreWrites = false;
     double noise = 0;    // --noise RATE: random bytes between frames
     int lineNoise = 0;   // --line-noise BPS: bytes a second that start no frame
     int lineNoiseMs = 0; // --line-noise-ms MS: only for the first MS ms (0: for ever)

@@ -1,0 +1,32 @@
+#include "app/FlagRowNames.h"
+
+#include "app/FlagNamesFile.h"
+#include "app/Unit1.h"
+#include "platform/FormDescription.h"
+
+#include <QFile>
+
+#include <exception>
+
+// The form descriptions are resources of this library; a static library's
+// resources must be pulled in by name.
+static void InitFormResources() {
+    Q_INIT_RESOURCE(forms);
+}
+
+void LoadFlagRowNames(TCheckListStrings& Items) {
+    InitFormResources();
+    Items.Clear();
+    QFile layout(QString::fromLatin1(TForm1::Description));
+    if (layout.open(QIODevice::ReadOnly)) {
+        const platform::TFormObject form =
+            platform::ParseFormDescription(layout.readAll().toStdString());
+        if (const platform::TFormObject* list = form.FindObject("CheckListBox1"))
+            platform::ReadDefinedProperties(Items, *list, "Items");
+    }
+    // As the window loads them: a file that cannot be read leaves the layout's names.
+    try {
+        Items.LoadFromFile(FlagNamesFileName());
+    } catch (const std::exception&) {
+    }
+}

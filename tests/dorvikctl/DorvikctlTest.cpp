@@ -1,0 +1,299 @@
+// dorvikctl as a user runs it: every command and every exit status, against
+// gemsim on a pseudo-terminal, with gem.dat and the history beside the program.
+#include "tests/common/GemSimProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ::testing::AllOf;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
+using ::testing::Not;
+using ::testing::SizeIs;
+using ::testing::StartsWith;
+
+struct CtlRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class Dorvikctl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        program_ = dir_.filePath("dorvikctl");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(DORVIK_DORVIKCTL_PATH), program_));
+        ASSERT_TRUE(
+            QFile::setPermissions(program_, QFile::permissions(program_) | QFileDevice::ExeOwner));
+    }
+
+    // gemsim behind COM2.
+    GemSimProcess& StartSim(const QStringList& args = {}) {
+        sim_ = std::make_unique<GemSimProcess>(QStringLiteral(DORVIK_GEMSIM_PATH));
+        EXPECT_TRUE(sim_->Start(args)) << sim_->Error().toStdString();
+        return *sim_;
+    }
+
+    CtlRun Ctl(const QStringList& args) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (int n = 1; n <= 4; ++n)
+            env.insert(QStringLiteral("DORVIK_COM%1").arg(n), dir_.filePath("no-device"));
+        if (sim_)
+            env.insert(QStringLiteral("DORVIK_COM2"), sim_->PtyPath());
+        process.setProcessEnvironment(env);
+        process.start(program_, args);
+        EXPECT_TRUE(process.waitForFinished(30000)) << "dorvikctl did not end";
+        CtlRun run;
+        run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = process.readAllStandardOutput().toStdString();
+        run.err = process.readAllStandardError().toStdString();
+        return run;
+    }
+
+    void WriteNames(const std::string& bytes) {
+        QFile f(dir_.filePath("gem.dat"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
+
+    // The history's lines without their time stamps.
+    std::vector<std::string> History() const {
+        QFile f(dir_.filePath("gem-history.log"));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        std::vector<std::string> lines;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (!line.isEmpty())
+                lines.push_back(line.mid(line.indexOf('\t') + 1).toStdString());
+        return lines;
+    }
+
+    std::string Port() const { return "COM2 " + sim_->PtyPath().toStdString(); }
+    std::array<std::uint8_t, 5> SimFlags() const {
+        return sim_->Flags().value_or(std::array<std::uint8_t, 5>{});
+    }
+    // Frames the tester sent, as hex text.
+    QStringList Sent() const { return sim_->Frames(QStringLiteral("RX")); }
+
+    QTemporaryDir dir_;
+    QString program_;
+    std::unique_ptr<GemSimProcess> sim_;
+};
+
+TEST_F(Dorvikctl, ReadStartsReadsStopsAndPrintsTheFlagsAndOneLinePerRow) {
+    StartSim();
+    const CtlRun run = Ctl({"read"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, StartsWith("flags: 81 40 00 00 00\n"
+                                    " 0 [x] radio is present\n"
+                                    " 1 [ ] low fuel warning available\n"));
+    EXPECT_THAT(run.out, HasSubstr(" 7 [x] GEM Configuration finished\n"));
+    EXPECT_THAT(run.out, HasSubstr("14 [x] remote control available\n15 [ ] rear doors present\n"));
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 17);
+    EXPECT_THAT(run.err, IsEmpty());
+    const QStringList sent = Sent();
+    ASSERT_THAT(sent, SizeIs(3));
+    EXPECT_THAT(sent[0].toStdString(), HasSubstr("52 F0 10"));
+    EXPECT_THAT(sent[1].toStdString(), HasSubstr("52 F0 22 C9 FE"));
+    EXPECT_THAT(sent[2].toStdString(), HasSubstr("52 F0 20"));
+    EXPECT_THAT(History(), ElementsAre("read\t" + Port() + "\t81 40 00 00 00"));
+}
+
+TEST_F(Dorvikctl, ReadJsonTakesTheRowNamesFromGemDat) {
+    WriteNames("radio\r\na \"quoted\" name\r\n");
+    StartSim();
+    const CtlRun run = Ctl({"read", "--json"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "{\"port\": \"COM2\", \"flags\": [129, 64, 0, 0, 0], \"rows\": ["
+                       "{\"row\": 0, \"name\": \"radio\", \"set\": true}, "
+                       "{\"row\": 1, \"name\": \"a \\\"quoted\\\" name\", \"set\": false}]}\n");
+}
+
+TEST_F(Dorvikctl, ADevicePathIsUsedAsItStands) {
+    GemSimProcess& sim = StartSim();
+    const CtlRun run = Ctl({"--port", sim.PtyPath(), "read"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string pty = sim.PtyPath().toStdString();
+    EXPECT_THAT(History(), ElementsAre("read\t" + pty + " " + pty + "\t81 40 00 00 00"));
+}
+
+struct Change {
+    const char* name;
+    QStringList args;
+    std::array<std::uint8_t, 5> flags; // the module's afterwards
+    const char* out;
+};
+
+class DorvikctlChange : public Dorvikctl, public ::testing::WithParamInterface<Change> {};
+
+TEST_P(DorvikctlChange, ReadsWritesOnWhatWasReadReadsBackAndPrintsBeforeAndAfter) {
+    StartSim();
+    const CtlRun run = Ctl(GetParam().args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(SimFlags(), GetParam().flags);
+    EXPECT_EQ(run.out, GetParam().out);
+    ASSERT_THAT(History(), SizeIs(3));
+    EXPECT_EQ(History()[0], "read\t" + Port() + "\t81 40 00 00 00");
+    EXPECT_THAT(History()[1],
+                AllOf(StartsWith("write\t" + Port() + "\t81 40 00 00 -> "), HasSubstr("\tok")));
+    EXPECT_THAT(History()[2], StartsWith("read\t"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, DorvikctlChange,
+    ::testing::Values(
+        Change{
+            "SetRowOn",
+            {"set", "1", "on"},
+            {0x83, 0x40, 0, 0, 0},
+            "before: 81 40 00 00 00\nafter:  83 40 00 00 00\n 1 [x] low fuel warning available\n"},
+        Change{
+            "SetRowOff",
+            {"set", "7", "off"},
+            {0x01, 0x40, 0, 0, 0},
+            "before: 81 40 00 00 00\nafter:  01 40 00 00 00\n 7 [ ] GEM Configuration finished\n"},
+        Change{"SetRowByName",
+               {"set", "rear doors present", "on"},
+               {0x81, 0xC0, 0, 0, 0},
+               "before: 81 40 00 00 00\nafter:  81 C0 00 00 00\n15 [x] rear doors present\n"},
+        Change{
+            "WriteFourBytes",
+            {"write", "89 40 00 10"},
+            {0x89, 0x40, 0, 0x10, 0},
+            "before: 81 40 00 00 00\nafter:  89 40 00 10 00\n 3 [x] headlamp washer available\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Dorvikctl, HistoryIsNumberedAndRestoreWritesBackTheEarliestReadOrEntryN) {
+    StartSim();
+    ASSERT_EQ(Ctl({"set", "1", "on"}).status, 0);
+    ASSERT_EQ(Ctl({"set", "2", "on"}).status, 0);
+    CtlRun history = Ctl({"history"});
+    EXPECT_EQ(history.status, 0);
+    // read 81, write, read 83, write, read 87
+    EXPECT_THAT(history.out, MatchesRegex("1\t[^\n]*\tread\t[^\n]*81 40 00 00 00\n"
+                                          "2\t[^\n]*\twrite\t[^\n]*ok\n"
+                                          "3\t[^\n]*\tread\t[^\n]*83 40 00 00 00\n"
+                                          "4\t[^\n]*\twrite\t[^\n]*ok\n"
+                                          "5\t[^\n]*\tread\t[^\n]*87 40 00 00 00\n"));
+
+    CtlRun restore = Ctl({"restore"});
+    EXPECT_EQ(restore.status, 0) << restore.err;
+    EXPECT_EQ(SimFlags(), (std::array<std::uint8_t, 5>{0x81, 0x40, 0, 0, 0}));
+    EXPECT_THAT(restore.out, HasSubstr("before: 87 40 00 00 00\nafter:  81 40 00 00 00\n"));
+
+    restore = Ctl({"restore", "3"});
+    EXPECT_EQ(restore.status, 0) << restore.err;
+    EXPECT_EQ(SimFlags(), (std::array<std::uint8_t, 5>{0x83, 0x40, 0, 0, 0}));
+
+    restore = Ctl({"restore", "2"}); // a write line holds no configuration read
+    EXPECT_EQ(restore.status, 1);
+    EXPECT_THAT(restore.err, HasSubstr("not a read"));
+}
+
+TEST_F(Dorvikctl, PortsListsTheFourComPortsWithTheirDevices) {
+    const CtlRun run = Ctl({"ports"});
+    EXPECT_EQ(run.status, 0);
+    const std::string missing = dir_.filePath("no-device").toStdString();
+    for (const char* port : {"COM1", "COM2", "COM3", "COM4"})
+        EXPECT_THAT(run.out, HasSubstr(std::string(port) + "\t" + missing)) << port;
+}
+
+TEST_F(Dorvikctl, AHistoryThatCannotBeWrittenIsToldOnceAndTheWriteGoesOn) {
+    StartSim();
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("gem-history.log"));
+    const CtlRun run = Ctl({"set", "1", "on"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(SimFlags()[0], 0x83);
+    const std::string told = "could not write the history";
+    ASSERT_THAT(run.err, HasSubstr(told));
+    EXPECT_EQ(run.err.find(told), run.err.rfind(told));
+    EXPECT_THAT(run.err, HasSubstr(dir_.filePath("gem-history.log").toStdString()));
+}
+
+struct Failure {
+    const char* name;
+    QStringList sim; // empty: no simulator, COM2 names a missing device
+    QStringList args;
+    int status;
+    const char* err;
+    bool sendsNothing; // refused before any frame went out
+    friend void PrintTo(const Failure& f, std::ostream* os) { *os << f.name; }
+};
+
+class DorvikctlFailure : public Dorvikctl, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(DorvikctlFailure, EndsWithItsStatusAndSaysWhatToTry) {
+    const Failure& f = GetParam();
+    if (!f.sim.isEmpty())
+        StartSim(f.sim == QStringList{"-"} ? QStringList{} : f.sim);
+    const CtlRun run = Ctl(f.args);
+    EXPECT_EQ(run.status, f.status) << run.err;
+    EXPECT_THAT(run.err, HasSubstr(f.err));
+    if (f.status == 5) { // what the module holds instead, and the outcome recorded
+        EXPECT_THAT(run.out, HasSubstr("after:  81 40 00 00 00\n"));
+        EXPECT_THAT(History(), ElementsAre(StartsWith("read\t"), HasSubstr("\tmismatch")));
+    } else {
+        EXPECT_THAT(run.out, Not(HasSubstr("after:")));
+    }
+    if (f.status == 1) {
+        EXPECT_THAT(run.err, HasSubstr("usage: dorvikctl"));
+    }
+    if (sim_ && f.sendsNothing) {
+        EXPECT_THAT(Sent(), IsEmpty());
+    }
+    if (sim_) { // the module's flags are as they were
+        EXPECT_EQ(SimFlags(), (std::array<std::uint8_t, 5>{0x81, 0x40, 0, 0, 0}));
+    }
+}
+
+const QStringList DefaultSim{"-"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Status, DorvikctlFailure,
+    ::testing::Values(
+        Failure{
+            "NoConverter", {"--no-echo"}, {"read"}, 3, "no bus converter answers on COM2", false},
+        Failure{"NoModule", {"--silent"}, {"read"}, 4, "no module answered", false},
+        Failure{"WrongService", {"--wrong-service"}, {"read"}, 4, "another service", false},
+        Failure{"WriteNotHeld",
+                {"--ignore-writes"},
+                {"set", "1", "on"},
+                5,
+                "holds 81 40 00 00 instead of 83 40 00 00",
+                false},
+        Failure{"NoComDevice", {}, {"read"}, 2, "DORVIK_COM2", true},
+        Failure{"NoDevicePath",
+                {},
+                {"--port", "/dev/dorvik-no-such-tty", "read"},
+                2,
+                "no such device",
+                true},
+        Failure{"UnknownCommand", DefaultSim, {"frobnicate"}, 1, "unknown command", true},
+        Failure{"NoCommand", DefaultSim, {}, 1, "no command", true},
+        Failure{"UnknownPort", DefaultSim, {"--port", "COM9", "read"}, 1, "unknown port", true},
+        Failure{"RowWithoutFlag", DefaultSim, {"set", "40", "on"}, 1, "row 40 has no flag", true},
+        Failure{"RowNotWritten", DefaultSim, {"set", "32", "on"}, 1, "cannot be written", true},
+        Failure{
+            "UnknownRowName", DefaultSim, {"set", "no such row", "on"}, 1, "no row is named", true},
+        Failure{"OnOrOffOnly", DefaultSim, {"set", "1", "maybe"}, 1, "set ROW on|off", true},
+        Failure{"ThreeBytes", DefaultSim, {"write", "81 40 00"}, 1, "not four flag bytes", true},
+        Failure{"JsonWithWrite", DefaultSim, {"write", "81 40 00 00", "--json"}, 1, "--json", true},
+        Failure{"RestoreWithoutHistory", DefaultSim, {"restore"}, 1, "nothing to restore", true},
+        Failure{"RestoreEntryZero", DefaultSim, {"restore", "0"}, 1, "not a history entry", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,134 @@
+#include "CommandLine.h"
+
+#include "app/ConfigHistory.h"
+
+#include <cstdlib>
+
+namespace dorvikctl {
+
+const char* const Usage =
+    "usage: dorvikctl [--port PORT] COMMAND\n"
+    "Reads and writes the configuration flags of the GEM (bus address 0x52) through the\n"
+    "serial bus converter, as the Dorvik window does.\n"
+    "Commands:\n"
+    "  read [--json]        start diagnostic mode, read the flags, stop; prints the five flag\n"
+    "                       bytes and one line per row: number, [x] or [ ], name\n"
+    "  set ROW on|off       set or clear one flag; ROW is a row number (0 to 31) or a row name\n"
+    "  write \"B0 B1 B2 B3\"  write the four flag bytes a write carries (hex)\n"
+    "  history              print the history of configurations, numbered\n"
+    "  restore [N]          write back the flags of history entry N (a read); by default the\n"
+    "                       earliest configuration read in the history\n"
+    "  ports                list COM1..COM4 with their devices, and the serial devices found\n"
+    "set, write and restore read first, write on what was read, read back and compare.\n"
+    "Options:\n"
+    "  --port PORT          COM1..COM4 (default COM2; COM<n> is the device named by\n"
+    "                       DORVIK_COM<n>, else /dev/ttyS<n-1>) or a device path such as\n"
+    "                       /dev/ttyUSB0\n"
+    "Exit status: 0 done; 1 wrong use; 2 the port cannot be opened; 3 no converter;\n"
+    "4 no module, or an answer of the wrong service; 5 the module does not hold what was\n"
+    "written.\n";
+
+namespace {
+
+bool isComPort(const std::string& name) {
+    return name.size() == 4 && name.compare(0, 3, "COM") == 0 && name[3] >= '1' && name[3] <= '4';
+}
+
+bool parseEntry(const std::string& text, int& entry) {
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    entry = std::atoi(text.c_str());
+    return entry >= 1;
+}
+
+} // namespace
+
+std::optional<TCommandLine> ParseCommandLine(const std::vector<std::string>& Args,
+                                             std::string& Error) {
+    TCommandLine line;
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < Args.size(); ++i) {
+        const std::string& arg = Args[i];
+        if (arg == "--port") {
+            if (i + 1 >= Args.size()) {
+                Error = "--port needs a port: COM1 to COM4, or a device such as /dev/ttyUSB0";
+                return std::nullopt;
+            }
+            line.Port = Args[++i];
+            if (!isComPort(line.Port) && line.Port.rfind("/", 0) != 0) {
+                Error = "unknown port \"" + line.Port +
+                        "\": give COM1 to COM4, or a device path such as /dev/ttyUSB0";
+                return std::nullopt;
+            }
+        } else if (arg == "--json") {
+            line.Json = true;
+        } else if (arg.rfind("--", 0) == 0) {
+            Error = "unknown option: " + arg;
+            return std::nullopt;
+        } else {
+            words.push_back(arg);
+        }
+    }
+    if (words.empty()) {
+        Error = "no command given";
+        return std::nullopt;
+    }
+    const std::string& command = words[0];
+    const std::size_t arguments = words.size() - 1;
+    const auto wrongCount = [&](const char* form) {
+        Error = std::string("wrong arguments, use: dorvikctl ") + form;
+        return std::nullopt;
+    };
+    if (line.Json && command != "read") {
+        Error = "--json goes with read only";
+        return std::nullopt;
+    }
+    if (command == "read") {
+        if (arguments != 0)
+            return wrongCount("read [--json]");
+        line.Command = TCommandLine::TCommand::Read;
+    } else if (command == "set") {
+        if (arguments != 2 || (words[2] != "on" && words[2] != "off"))
+            return wrongCount("set ROW on|off");
+        line.Command = TCommandLine::TCommand::Set;
+        line.Row = words[1];
+        line.On = words[2] == "on";
+    } else if (command == "write") {
+        if (arguments != 1)
+            return wrongCount("write \"B0 B1 B2 B3\"");
+        const auto flags = ParseFlagBytes<gem::WrittenFlagBytes>(words[1]);
+        if (!flags) {
+            Error = "\"" + words[1] + "\" is not four flag bytes in hex, such as \"81 40 00 00\"";
+            return std::nullopt;
+        }
+        line.Command = TCommandLine::TCommand::Write;
+        line.Flags = *flags;
+    } else if (command == "history") {
+        if (arguments != 0)
+            return wrongCount("history");
+        line.Command = TCommandLine::TCommand::History;
+    } else if (command == "restore") {
+        if (arguments > 1)
+            return wrongCount("restore [N]");
+        line.Command = TCommandLine::TCommand::Restore;
+        if (arguments == 1) {
+            int entry = 0;
+            if (!parseEntry(words[1], entry)) {
+                Error = "\"" + words[1] + "\" is not a history entry number (1, 2, ...)";
+                return std::nullopt;
+            }
+            line.Entry = entry;
+        }
+    } else if (command == "ports") {
+        if (arguments != 0)
+            return wrongCount("ports");
+        line.Command = TCommandLine::TCommand::Ports;
+    } else {
+        Error = "unknown command: " + command;
+        return std::nullopt;
+    }
+    return line;
+}
+
+} // namespace dorvikctl

@@ -1,0 +1,28 @@
+#pragma once
+// dorvikctl's command line: one command, its arguments, and --port.
+#include "app/GemSession.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dorvikctl {
+
+struct TCommandLine {
+    enum class TCommand { Read, Set, Write, History, Restore, Ports };
+    TCommand Command = TCommand::Read;
+    std::string Port = "COM2"; // COM1..COM4, or a device path
+    bool Json = false;         // read --json
+    std::string Row;           // set: a row number or a row name
+    bool On = false;           // set: on or off
+    TWrittenFlags Flags{};     // write: the four flag bytes
+    std::optional<int> Entry;  // restore: the history entry, 1 for the first line
+};
+
+// Nothing, with Error set, when the words do not make a command.
+std::optional<TCommandLine> ParseCommandLine(const std::vector<std::string>& Args,
+                                             std::string& Error);
+
+extern const char* const Usage;
+
+} // namespace dorvikctl

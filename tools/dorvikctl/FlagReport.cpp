@@ -1,0 +1,80 @@
+#include "FlagReport.h"
+
+#include "app/ConfigHistory.h"
+#include "platform/AnsiText.h"
+
+#include <cstdio>
+
+namespace dorvikctl {
+
+namespace {
+
+// The rows' names are code-page text; the terminal and JSON take UTF-8.
+std::string nameText(const TCheckListStrings& Names, int Row) {
+    return platform::FromAnsi(Names.Strings(Row)).toUtf8().toStdString();
+}
+
+bool rowSet(const TReadFlags& Flags, int Row) {
+    TBusMessage msg;
+    std::copy(Flags.begin(), Flags.end(), msg.Data + FirstFlagByte);
+    return GetConfigBit(msg, Row, FirstFlagByte);
+}
+
+std::string rowLine(const TReadFlags& Flags, const TCheckListStrings& Names, int Row) {
+    char head[16];
+    std::snprintf(head, sizeof head, "%2d %s ", Row, rowSet(Flags, Row) ? "[x]" : "[ ]");
+    return head + nameText(Names, Row) + "\n";
+}
+
+std::string jsonString(const std::string& utf8) {
+    std::string out = "\"";
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+std::string FlagText(const TReadFlags& Flags, const TCheckListStrings& Names) {
+    std::string out = "flags: " + FlagBytesText(Flags) + "\n";
+    for (int row = 0; row < Names.Count(); ++row)
+        out += rowLine(Flags, Names, row);
+    return out;
+}
+
+std::string ChangedRowsText(const TReadFlags& Before, const TReadFlags& After,
+                            const TCheckListStrings& Names) {
+    std::string out;
+    for (int row = 0; row < Names.Count(); ++row)
+        if (rowSet(Before, row) != rowSet(After, row))
+            out += rowLine(After, Names, row);
+    return out;
+}
+
+std::string FlagJson(const std::string& Port, const TReadFlags& Flags,
+                     const TCheckListStrings& Names) {
+    std::string out = "{\"port\": " + jsonString(Port) + ", \"flags\": [";
+    for (std::size_t i = 0; i < Flags.size(); ++i)
+        out += (i ? ", " : "") + std::to_string(Flags[i]);
+    out += "], \"rows\": [";
+    for (int row = 0; row < Names.Count(); ++row) {
+        out += row ? ", " : "";
+        out += "{\"row\": " + std::to_string(row) +
+               ", \"name\": " + jsonString(nameText(Names, row)) +
+               ", \"set\": " + (rowSet(Flags, row) ? "true" : "false") + "}";
+    }
+    return out + "]}\n";
+}
+
+} // namespace dorvikctl

@@ -1,0 +1,185 @@
+#include "GemLink.h"
+
+#include "buslink/GemProtocol.h"
+#include "buslink/Telvane.h"
+#include "platform/ComPort.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+namespace dorvikctl {
+
+namespace {
+
+// The link always runs on this COM port number; a device path given with
+// --port is what DORVIK_COM<n> names for it.
+constexpr int DevicePathPort = 2;
+
+bool isDevicePath(const std::string& port) {
+    return port.rfind("/", 0) == 0;
+}
+
+} // namespace
+
+TGemLink::TGemLink(std::string Port) : FPort(std::move(Port)), FLink(new T_Telvane(nullptr)) {
+    // No window: every failure is told on stderr instead of in a box.
+    FLink->SetShowErrors(false);
+    FLink->SetTester(0xF0);
+    if (isDevicePath(FPort)) {
+        const std::string var = "DORVIK_COM" + std::to_string(DevicePathPort);
+        setenv(var.c_str(), FPort.c_str(), 1);
+        FLink->SetPort(DevicePathPort);
+    } else {
+        FLink->SetPort(FPort[3] - '0');
+    }
+}
+
+TGemLink::~TGemLink() {
+    if (FStarted) {
+        int Res = lrOk;
+        FLink->StopDiagnostic(GemAddress, Res);
+    }
+    if (FRegistered)
+        FLink->UnregisterModule(GemAddress);
+}
+
+std::string TGemLink::PortText() const {
+    if (isDevicePath(FPort))
+        return FPort;
+    return FPort + " (" + platform::ComDevicePath(FPort) + ")";
+}
+
+std::string TGemLink::HistoryPort() const {
+    return HistoryPortText(FPort);
+}
+
+TExitStatus TGemLink::Failed(TExitStatus Status, const std::string& What) const {
+    std::cerr << "dorvikctl: " << What << "\n";
+    return Status;
+}
+
+std::string TGemLink::RenameHint() const {
+    if (isDevicePath(FPort))
+        return {};
+    return " If the converter is another device, name it: --port /dev/ttyUSB0, or DORVIK_" + FPort +
+           "=/dev/ttyUSB0.";
+}
+
+TExitStatus TGemLink::Open() {
+    FLink->RegisterModule(GemAddress);
+    FRegistered = true;
+    if (FLink->Opened())
+        return ExitDone;
+    const std::string device = isDevicePath(FPort) ? FPort : platform::ComDevicePath(FPort);
+    std::error_code ec;
+    if (!std::filesystem::exists(device, ec))
+        return Failed(ExitNoPort, "cannot open " + PortText() +
+                                      ": there is no such device. "
+                                      "Plug the converter in; `dorvikctl ports` lists the serial "
+                                      "devices found." +
+                                      RenameHint());
+    return Failed(ExitNoPort,
+                  "cannot open " + PortText() +
+                      ": the device is there but refused. You may lack the permission: join "
+                      "the dialout group (sudo usermod -aG dialout $USER, then log in again); "
+                      "or another program holds the port: close it." +
+                      RenameHint());
+}
+
+TExitStatus TGemLink::ExchangeFailed(TWriteOutcome Outcome, const std::string& Doing) const {
+    switch (Outcome) {
+    case TWriteOutcome::NoEcho:
+        return Failed(ExitNoConverter,
+                      "no bus converter answers on " + PortText() + ": the request for " + Doing +
+                          " never came back from the bus. Check that the converter is plugged "
+                          "in, powered and on the bus, and that this is its port (`dorvikctl "
+                          "ports`)." +
+                          RenameHint());
+    case TWriteOutcome::NoReply:
+        return Failed(ExitNoModule, "the converter on " + PortText() +
+                                        " works, but no module answered while " + Doing +
+                                        ". Check that the GEM is connected and the ignition "
+                                        "is on, then try again.");
+    case TWriteOutcome::WrongAnswer:
+        return Failed(ExitNoModule,
+                      "the module at address 0x52 answered with another service while " + Doing +
+                          ". It may not be a GEM, or the line is disturbed; try again.");
+    default:
+        return ExitDone;
+    }
+}
+
+void TGemLink::CheckHistory(bool Written, const std::string& Why) {
+    if (Written || FHistoryFailureTold)
+        return;
+    FHistoryFailureTold = true;
+    std::cerr << "dorvikctl: could not write the history " << FHistory.FileName() << " (" << Why
+              << "); the exchange goes on without it.\n";
+}
+
+TExitStatus TGemLink::StartDiagnostic() {
+    int Res = lrOk;
+    FLink->StartDiagnostic(GemAddress, Res);
+    if (Res == lrOk) {
+        FStarted = true;
+        return ExitDone;
+    }
+    return ExchangeFailed(Res == lrNoReply ? TWriteOutcome::NoReply : TWriteOutcome::NoEcho,
+                          "starting diagnostic mode");
+}
+
+TExitStatus TGemLink::Read(bool Record) {
+    TBusMessage request = TGemSession::ReadRequest();
+    int Res = lrOk;
+    FLink->Transact(request, Res);
+    if (!FSession.AcceptRead(Res, request)) {
+        const TWriteOutcome outcome =
+            Res == lrOk ? TWriteOutcome::WrongAnswer : TGemSession::WriteOutcome(Res, request);
+        return ExchangeFailed(outcome, "reading the flags");
+    }
+    if (Record) {
+        std::string why;
+        CheckHistory(FHistory.RecordRead(HistoryPort(), FSession.LastReadFlags(), &why), why);
+    }
+    return ExitDone;
+}
+
+TExitStatus TGemLink::Write(const TWrittenFlags& Flags) {
+    const TReadFlags before = FSession.LastReadFlags();
+    if (!FSession.BuildWrite(Flags))
+        return Failed(ExitNoModule, "the flags were not read, so nothing was written.");
+    const TBusMessage write = FSession.GemConfig;
+    // The read this write is built on is on disk before the request goes out.
+    std::string why;
+    CheckHistory(FHistory.RecordRead(HistoryPort(), before, &why), why);
+    int Res = lrOk;
+    FLink->Transact(FSession.GemConfig, Res);
+    TWriteOutcome outcome = TGemSession::WriteOutcome(Res, FSession.GemConfig);
+    FSession.AcceptWrite(Res, FSession.GemConfig);
+    // Read back whatever the answer: it shows what the module holds now. Its
+    // line goes to the history after the write's.
+    const TExitStatus readBack = outcome == TWriteOutcome::NoEcho ? ExitNoConverter : Read(false);
+    if (outcome == TWriteOutcome::Ok && readBack == ExitDone &&
+        !TGemSession::Holds(FSession.GemConfig, write))
+        outcome = TWriteOutcome::Mismatch;
+    CheckHistory(FHistory.RecordWrite(HistoryPort(), WrittenPart(before),
+                                      TGemSession::WrittenFlagsOf(write), outcome, &why),
+                 why);
+    if (readBack == ExitDone)
+        CheckHistory(FHistory.RecordRead(HistoryPort(), FSession.LastReadFlags(), &why), why);
+    if (outcome == TWriteOutcome::Mismatch)
+        return Failed(ExitNotHeld,
+                      "the module answered the write but does not hold it: it holds " +
+                          FlagBytesText(TGemSession::WrittenFlagsOf(FSession.GemConfig)) +
+                          " instead of " + FlagBytesText(TGemSession::WrittenFlagsOf(write)) +
+                          ". Its configuration may be locked; check the module.");
+    if (outcome != TWriteOutcome::Ok)
+        return ExchangeFailed(outcome, "writing the flags");
+    if (readBack != ExitDone)
+        return Failed(readBack, "the write was answered, but reading it back failed, so it "
+                                "is not known whether the module holds it.");
+    return ExitDone;
+}
+
+} // namespace dorvikctl

@@ -1,0 +1,58 @@
+#pragma once
+// dorvikctl's exchanges with the GEM: the bus link on one port, the session's
+// steps and the history, as the window runs them. Every failure is told on
+// stderr in plain words and comes back as the exit status it gives.
+#include "ExitStatus.h"
+#include "app/ConfigHistory.h"
+#include "app/GemSession.h"
+
+#include <memory>
+#include <string>
+
+class T_Telvane;
+
+namespace dorvikctl {
+
+class TGemLink {
+public:
+    // Port: COM1..COM4 or a device path.
+    explicit TGemLink(std::string Port);
+    // Ends diagnostic mode if it was started here, and closes the port.
+    ~TGemLink();
+    TGemLink(const TGemLink&) = delete;
+    TGemLink& operator=(const TGemLink&) = delete;
+
+    // Registers the GEM, which opens the port.
+    TExitStatus Open();
+    TExitStatus StartDiagnostic();
+    // Reads the flags into the session and, with Record, into the history.
+    TExitStatus Read(bool Record = true);
+    // Writes Flags on the flags last read, reads back and compares; records
+    // the read it is built on first and the write's outcome last.
+    TExitStatus Write(const TWrittenFlags& Flags);
+
+    const TGemSession& Session() const { return FSession; }
+    // "COM2 (/dev/ttyS1)", or the device path alone.
+    std::string PortText() const;
+    const std::string& Port() const { return FPort; }
+
+private:
+    TExitStatus Failed(TExitStatus Status, const std::string& What) const;
+    // The failure of one exchange, by its outcome; "reading" or "writing".
+    TExitStatus ExchangeFailed(TWriteOutcome Outcome, const std::string& Doing) const;
+    std::string HistoryPort() const;
+    // How to name another device for a COM port; empty for a device path.
+    std::string RenameHint() const;
+    // The first failure of the history is told once; the exchange goes on.
+    void CheckHistory(bool Written, const std::string& Why);
+
+    std::string FPort;
+    std::unique_ptr<T_Telvane> FLink;
+    TGemSession FSession;
+    TConfigHistory FHistory;
+    bool FRegistered = false;
+    bool FStarted = false;
+    bool FHistoryFailureTold = false;
+};
+
+} // namespace dorvikctl
