@@ -16,7 +16,7 @@ expect() {
     status=1
   fi
 }
-for program in dorvik gemsim traceview; do
+for program in dorvik dorvikctl gemsim traceview; do
   expect "bin/$program"
   [[ -x "$prefix/bin/$program" ]] || { echo "not executable: bin/$program"; status=1; }
 done
