@@ -209,7 +209,9 @@ TEST_F(Dorvikctl, PortsListsTheFourComPortsWithTheirDevices) {
     EXPECT_EQ(run.status, 0);
     const std::string missing = dir_.filePath("no-device").toStdString();
     for (const char* port : {"COM1", "COM2", "COM3", "COM4"})
-        EXPECT_THAT(run.out, HasSubstr(std::string(port) + "\t" + missing)) << port;
+        EXPECT_THAT(run.out, HasSubstr(std::string(port) + "  " + missing + " (DORVIK_" + port +
+                                       ")  missing"))
+            << port;
 }
 
 TEST_F(Dorvikctl, AHistoryThatCannotBeWrittenIsToldOnceAndTheWriteGoesOn) {
