@@ -3,6 +3,7 @@
 #include "buslink/GemProtocol.h"
 #include "buslink/Telvane.h"
 #include "platform/ComPort.h"
+#include "platform/PlatformParts.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,27 +13,45 @@ namespace dorvikctl {
 
 namespace {
 
-// The link always runs on this COM port number; a device path given with
-// --port is what DORVIK_COM<n> names for it.
+// The link always runs on this COM port number when --port names a device path.
 constexpr int DevicePathPort = 2;
 
 bool isDevicePath(const std::string& port) {
     return port.rfind("/", 0) == 0;
 }
 
+// No window: the link's boxes (the input overflow is shown whatever
+// ShowErrors says) become lines on stderr, and Abort/Retry answers Abort.
+class StderrDialogs : public platform::Dialogs {
+public:
+    void ShowMessage(const std::string& text) override {
+        std::cerr << "dorvikctl: " << text << "\n";
+    }
+    platform::TModalResult MessageDlgAbortRetry(const std::string& text) override {
+        ShowMessage(text);
+        return platform::TModalResult::mrAbort;
+    }
+};
+
+StderrDialogs stderrDialogs;
+
+platform::TPlatformParts partsFor(const std::string& port) {
+    platform::TPlatformParts parts;
+    parts.dialogs = &stderrDialogs;
+    // A device path is opened as it stands, whatever COM port number the link uses.
+    if (isDevicePath(port))
+        parts.openPort = [port](const std::string&) { return platform::OpenComPort(port); };
+    return parts;
+}
+
 } // namespace
 
-TGemLink::TGemLink(std::string Port) : FPort(std::move(Port)), FLink(new T_Telvane(nullptr)) {
-    // No window: every failure is told on stderr instead of in a box.
+TGemLink::TGemLink(std::string Port)
+    : FPort(std::move(Port)), FLink(new T_Telvane(nullptr, partsFor(FPort))) {
+    // Failures are told on stderr by the caller, in words of its own.
     FLink->SetShowErrors(false);
     FLink->SetTester(0xF0);
-    if (isDevicePath(FPort)) {
-        const std::string var = "DORVIK_COM" + std::to_string(DevicePathPort);
-        setenv(var.c_str(), FPort.c_str(), 1);
-        FLink->SetPort(DevicePathPort);
-    } else {
-        FLink->SetPort(FPort[3] - '0');
-    }
+    FLink->SetPort(isDevicePath(FPort) ? DevicePathPort : FPort[3] - '0');
 }
 
 TGemLink::~TGemLink() {

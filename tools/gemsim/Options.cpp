@@ -27,8 +27,8 @@ const char* const Usage =
     "  --corrupt RATE      answers with a wrong checksum, with probability RATE (0..1)\n"
     "  --seed N            seed of the random faults (default 1)\n"
     "  --log FILE          one line per frame seen or sent\n"
-    "The GEM answers 0x10 (enters diagnostic mode) and 0x20 (leaves it) at any time, and,\n"
-    "in diagnostic mode, 0x3F, 0x22 0xC9 0xFE (read flags) and 0xB1 0x01 0x55 + 4 bytes\n"
+    "The GEM answers 10 (enters diagnostic mode) and 20 (leaves it) at any time, and,\n"
+    "in diagnostic mode, 3F, 22 C9 FE (read flags) and B1 01 55 + 4 bytes\n"
     "(write flags 0-3).\n"
     "Without a frame for 5 s it leaves diagnostic mode.\n";
 
