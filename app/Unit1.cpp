@@ -2,6 +2,7 @@
 
 #include "app/FlagNamesFile.h"
 #include "app/Unit2.h"
+#include "platform/ComPort.h"
 #include "platform/FormLoader.h"
 #include "trace/Trace.h"
 
@@ -101,6 +102,7 @@ void TForm1::FormCreate(QObject*) {
     Comport1->RegisterModule(GemAddress);
     LoadFlagNames();
     ComboBox1->SetItemIndex(1);
+    ShowPortDevice();
 }
 
 void TForm1::FormClose(QObject*, platform::TCloseAction&) {
@@ -113,6 +115,12 @@ void TForm1::ComboBox1Change(QObject*) {
     if (index < 0)
         return; // no entry chosen: there is no port 0
     Comport1->SetPort(index + 1);
+    ShowPortDevice();
+}
+
+void TForm1::ShowPortDevice() {
+    const std::string port = "COM" + std::to_string(Comport1->Port());
+    ComboBox1->setToolTip(QString::fromStdString(port + ": " + platform::ComDevicePath(port)));
 }
 
 void TForm1::SpeedButton1Click(QObject*) {
@@ -211,7 +219,8 @@ void TForm1::CheckListBox1DblClick(QObject*) {
     if (FSession.AcceptWrite(Res, FSession.GemConfig))
         Trace("- Ok  ");
     else
-        ShowExchangeFailure(Dialogs(), Res); // the module may or may not hold the change: the read shows which
+        ShowExchangeFailure(Dialogs(),
+                            Res); // the module may or may not hold the change: the read shows which
     FWriteAwaitingOutcome = true;
     ReadConfig();
     FWriteAwaitingOutcome = false;

@@ -55,6 +55,8 @@ public:
     const TGemSession& Session() const { return FSession; }
 
 private:
+    // The port chooser's tool tip names the device the chosen COM port maps to.
+    void ShowPortDevice();
     void LoadFlagNames();
     void SaveFlagNames();
     // "COM<n> <device>" of the port in use, as the history names it.

@@ -1,5 +1,6 @@
 // The tool end to end: start-up, diagnostic mode, reading and writing flags.
 #include "AppHarness.h"
+#include "platform/ComPort.h"
 
 #include "app/GemConfig.h"
 
@@ -225,6 +226,20 @@ TEST_F(MainWindow, AReadFailingAfterAGoodStartKeepsTheListAndCountsTheStart) {
     EXPECT_EQ(Form1->SpeedButton1->text(), "Stop GEM Diagnostic");
     EXPECT_TRUE(Form1->SpeedButton1->Down());
     EXPECT_THAT(CheckedRows(), ElementsAre(0, 7, 14));
+}
+
+TEST_F(MainWindow, ThePortChoosersToolTipNamesTheDeviceOfTheChosenPort) {
+    StartSim(2);
+    StartSim(3);
+    OpenWindow();
+    EXPECT_EQ(Form1->ComboBox1->toolTip().toStdString(),
+              "COM2: " + platform::ComDevicePath("COM2"));
+    Form1->ComboBox1->setFocus();
+    QTest::keyClick(Form1->ComboBox1, Qt::Key_Down);
+    ASSERT_EQ(Form1->Comport1->Port(), 3);
+    EXPECT_EQ(Form1->ComboBox1->toolTip().toStdString(),
+              "COM3: " + platform::ComDevicePath("COM3"));
+    EXPECT_NE(platform::ComDevicePath("COM3"), "/dev/ttyS2"); // the simulator's, not the default
 }
 
 TEST_F(MainWindow, ADoubleClickBeforeAnyReadSendsNothing) {
