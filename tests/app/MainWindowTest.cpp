@@ -1,8 +1,8 @@
 // The tool end to end: start-up, diagnostic mode, reading and writing flags.
 #include "AppHarness.h"
-#include "platform/ComPort.h"
 
 #include "app/GemConfig.h"
+#include "platform/ComPort.h"
 
 #include <QFile>
 #include <QTest>
