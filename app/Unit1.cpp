@@ -167,27 +167,30 @@ void TForm1::Button1Click(QObject*) {
 // Each handler spells out its own exchange (trace, transact, trace) rather than
 // sharing a helper: a trace record names the routine and line that called
 // Trace. The session does the steps around it.
-void TForm1::ReadConfig() {
-    const TGemSession::TExchange exchange(FSession);
+// A routine of the unit, not of the form, as the trace records name it; it
+// works on the main window through Form1.
+void ReadConfig() {
+    TForm1& form = *Form1;
+    const TGemSession::TExchange exchange(form.FSession);
     TBusMessage request = TGemSession::ReadRequest();
     Trace("Send: " + MsgToStr(request));
     int Res = lrOk;
-    Comport1->Transact(request, Res);
+    form.Comport1->Transact(request, Res);
     Trace("Rec: " + MsgToStr(request));
-    if (!FSession.AcceptRead(Res, request)) {
-        ShowExchangeFailure(Dialogs(), Res);
+    if (!form.FSession.AcceptRead(Res, request)) {
+        ShowExchangeFailure(form.Dialogs(), Res);
         return;
     }
     Trace("- Ok  ");
-    const int n = CheckListBox1->Items().Count();
+    const int n = form.CheckListBox1->Items().Count();
     for (int i = 0; i < n; ++i)
-        CheckListBox1->SetState(
-            i, GetConfigBit(FSession.GemConfig, i, FirstFlagByte) ? csChecked : csUnchecked);
+        form.CheckListBox1->SetState(
+            i, GetConfigBit(form.FSession.GemConfig, i, FirstFlagByte) ? csChecked : csUnchecked);
     // The read-back of a write is recorded after the write's own line.
-    if (!FWriteAwaitingOutcome) {
+    if (!form.FWriteAwaitingOutcome) {
         std::string why;
-        ReportHistoryFailure(FHistory.RecordRead(HistoryPort(), FSession.LastReadFlags(), &why),
-                             why);
+        form.ReportHistoryFailure(
+            form.FHistory.RecordRead(form.HistoryPort(), form.FSession.LastReadFlags(), &why), why);
     }
 }
 

@@ -45,16 +45,14 @@ public:
     // The message boxes of the window's handlers.
     platform::Dialogs& Dialogs() const { return *FParts.dialogs; }
 
-    // Reads the configuration from the GEM into GemConfig and sets the check
-    // state of every row from its bit.
-    void ReadConfig();
-
     // The configuration state of this window: GemConfig, the last read, the
     // exchange under way.
     TGemSession& Session() { return FSession; }
     const TGemSession& Session() const { return FSession; }
 
 private:
+    friend void ReadConfig();
+
     // The port chooser's tool tip names the device the chosen COM port maps to.
     void ShowPortDevice();
     void LoadFlagNames();
@@ -75,3 +73,7 @@ private:
 };
 
 extern TForm1* Form1;
+
+// Reads the configuration from the GEM into the session's GemConfig and sets
+// the check state of every row of Form1's list from its bit.
+void ReadConfig();
