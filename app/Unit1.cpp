@@ -3,7 +3,7 @@
 #include "app/FlagNamesFile.h"
 #include "app/GemConfig.h"
 #include "app/Unit2.h"
-#include "platform/FormLoader.h"
+#include "platform/forms/FormLoader.h"
 #include "trace/Trace.h"
 
 #include <exception>
