@@ -1,9 +1,9 @@
 #include "app/ConfigHistory.h"
 
 #include "app/FlagNamesFile.h"
-#include "platform/AppendFile.h"
-#include "platform/ComPort.h"
-#include "platform/WholeFile.h"
+#include "platform/os/AppendFile.h"
+#include "platform/serial/ComPort.h"
+#include "platform/os/WholeFile.h"
 
 #include <filesystem>
 

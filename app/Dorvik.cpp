@@ -2,10 +2,10 @@
 // exit chain.
 #include "app/Unit1.h"
 #include "app/Unit2.h"
-#include "platform/Application.h"
-#include "platform/Dialogs.h"
-#include "platform/ExitChain.h"
-#include "platform/FormDescription.h"
+#include "platform/forms/FormDescription.h"
+#include "platform/os/Application.h"
+#include "platform/os/ExitChain.h"
+#include "platform/widgets/Dialogs.h"
 #include "trace/Trace.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "app/FlagNamesFile.h"
 
-#include "platform/Application.h"
-#include "platform/UserFolders.h"
+#include "platform/os/Application.h"
+#include "platform/os/UserFolders.h"
 
 #include <filesystem>
 

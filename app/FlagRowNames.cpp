@@ -2,7 +2,7 @@
 
 #include "app/FlagNamesFile.h"
 #include "app/Unit1.h"
-#include "platform/FormDescription.h"
+#include "platform/forms/FormDescription.h"
 
 #include <QFile>
 

@@ -2,8 +2,8 @@
 
 #include "app/FlagNamesFile.h"
 #include "app/Unit2.h"
-#include "platform/ComPort.h"
-#include "platform/FormLoader.h"
+#include "platform/forms/FormLoader.h"
+#include "platform/serial/ComPort.h"
 #include "trace/Trace.h"
 
 #include <exception>

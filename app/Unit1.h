@@ -6,12 +6,12 @@
 #include "app/GemSession.h"
 #include "buslink/Telvane.h"
 #include "checklist/ChkList.h"
-#include "platform/Button.h"
-#include "platform/ComboBox.h"
-#include "platform/Form.h"
-#include "platform/Panel.h"
 #include "platform/PlatformParts.h"
-#include "platform/SpeedButton.h"
+#include "platform/forms/Form.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/ComboBox.h"
+#include "platform/widgets/Panel.h"
+#include "platform/widgets/SpeedButton.h"
 
 class TForm1 : public platform::TForm {
     Q_OBJECT

@@ -1,9 +1,9 @@
 #pragma once
 // The flag names editor: a memo of one name per line, "Ok" and "Cancel".
-#include "platform/Button.h"
-#include "platform/Form.h"
-#include "platform/Memo.h"
-#include "platform/Panel.h"
+#include "platform/forms/Form.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/Memo.h"
+#include "platform/widgets/Panel.h"
 
 // The most names the editor hands back to the flag list.
 constexpr int MaxFlagNames = 24;

@@ -2,7 +2,7 @@
 
 #include "buslink/Frame.h"
 #include "buslink/GemProtocol.h"
-#include "platform/EventWait.h"
+#include "platform/os/EventWait.h"
 
 #include <QPointer>
 #include <QTimer>

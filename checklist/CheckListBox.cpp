@@ -1,9 +1,9 @@
 #include "checklist/CheckListBox.h"
 
-#include "platform/Canvas.h"
-#include "platform/MulDiv.h"
-#include "platform/ScreenInfo.h"
-#include "platform/SystemColors.h"
+#include "platform/os/MulDiv.h"
+#include "platform/widgets/Canvas.h"
+#include "platform/widgets/ScreenInfo.h"
+#include "platform/widgets/SystemColors.h"
 
 #include <QtGlobal>
 #include <algorithm>

@@ -9,7 +9,7 @@
 // current.
 #include "checklist/CheckListStrings.h"
 #include "checklist/CheckListTypes.h"
-#include "platform/CustomGrid.h"
+#include "platform/widgets/CustomGrid.h"
 
 #include <QRect>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "checklist/CheckListStrings.h"
 
-#include "platform/FormDescription.h"
+#include "platform/forms/FormDescription.h"
 
 #include <cctype>
 #include <charconv>

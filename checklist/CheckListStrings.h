@@ -4,7 +4,7 @@
 // access sees the text only, the attributes are read and written through
 // State, ItemEnabled and ItemTag. Attribute reads never fail.
 #include "checklist/CheckState.h"
-#include "platform/StringList.h"
+#include "platform/forms/StringList.h"
 
 #include <cstdint>
 #include <functional>

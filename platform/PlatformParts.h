@@ -2,9 +2,9 @@
 // The platform parts that the bus link and the main window use, passed in:
 // the real ones by default, a test's doubles in tests. Not owned: each part
 // outlives whatever it is given to.
-#include "platform/Clock.h"
-#include "platform/ComPort.h"
-#include "platform/Dialogs.h"
+#include "platform/os/Clock.h"
+#include "platform/serial/ComPort.h"
+#include "platform/widgets/Dialogs.h"
 
 namespace platform {
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the parts of Dorvik that have Windows code and need no Qt (trace
-# sender and record, map reader, path rules, the COM port's queue call, the
-# frame format, the exit chain) for Windows with mingw-w64, and runs their test
-# program (tests/windows/) under wine, headless, in a fresh wine prefix. COM1
-# is a pseudo-terminal with gemsim behind it.
+# sender and record, map reader, path rules, the COM port's name rule and
+# queue call, the frame format, the exit chain) for Windows with mingw-w64, and
+# runs their test program (tests/windows/) under wine, headless, in a fresh
+# wine prefix. COM1 is a pseudo-terminal with gemsim behind it.
 # Usage: scripts/test-windows.sh [Linux build dir, for gemsim]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -57,8 +57,11 @@ GEMSIM="$(cd "$LINUX_BUILD/bin" && pwd)/gemsim"
 
 SOURCES=(
     trace/MapText.cpp trace/RangeList.cpp trace/TraceRecord.cpp trace/Trace.cpp
-    platform/TraceWindow.cpp platform/ExitChain.cpp platform/ComPortDriverQueue.cpp
-    app/FlagNamesFile.cpp platform/UserFolders.cpp buslink/Frame.cpp
+    platform/trace/TraceWindow.cpp platform/trace/TraceWindowWindows.cpp
+    platform/os/ExitChain.cpp platform/serial/ComPortWindows.cpp
+    platform/serial/ComPortDriverQueueWindows.cpp
+    app/FlagNamesFile.cpp platform/os/UserFolders.cpp platform/os/UserFoldersWindows.cpp
+    buslink/Frame.cpp
     tests/windows/*.cpp
 )
 CXX=x86_64-w64-mingw32-g++-posix

@@ -1,10 +1,10 @@
 #include "trace/Trace.h"
 
-#include "platform/Application.h"
-#include "platform/Dialogs.h"
-#include "platform/ExitChain.h"
-#include "platform/LittleEndian.h"
-#include "platform/TraceWindow.h"
+#include "platform/os/Application.h"
+#include "platform/os/ExitChain.h"
+#include "platform/os/LittleEndian.h"
+#include "platform/trace/TraceWindow.h"
+#include "platform/widgets/Dialogs.h"
 #include "trace/MapText.h"
 
 #include <cstring>

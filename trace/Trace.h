@@ -6,7 +6,7 @@
 // Start-up calls InitTraceReportingErrors() (or InitTrace()) once, after the
 // application object exists and before any window; the exit chain releases
 // everything at program exit (platform::RunExitProcs()).
-#include "platform/ExitChain.h"
+#include "platform/os/ExitChain.h"
 #include "trace/MapText.h"
 #include "trace/RangeList.h"
 #include "trace/TraceRecord.h"

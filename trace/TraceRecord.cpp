@@ -1,6 +1,6 @@
 #include "trace/TraceRecord.h"
 
-#include "platform/LittleEndian.h"
+#include "platform/os/LittleEndian.h"
 
 #include <cstring>
 

@@ -2,10 +2,10 @@
 // the same file, and the cost of one Trace call with and without a viewer.
 //   DORVIK_BENCH_MAP=<file.map> picks the map to read (default: the map of
 //   trace_tests, the biggest traced program of this build).
-#include "platform/Clock.h"
-#include "platform/ExitChain.h"
-#include "platform/TraceWindow.h"
-#include "platform/TraceWindowServer.h"
+#include "platform/os/Clock.h"
+#include "platform/os/ExitChain.h"
+#include "platform/trace/TraceWindow.h"
+#include "platform/trace/TraceWindowServer.h"
 #include "tests/common/ManualClock.h"
 #include "trace/Trace.h"
 

@@ -1,8 +1,8 @@
 #include "AppHarness.h"
 
 #include "app/FlagNamesFile.h"
-#include "platform/Application.h"
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
+#include "platform/os/Application.h"
 #include "trace/Trace.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The history file: its line format, which reads it appends, and a file that
 // cannot be written.
 #include "app/ConfigHistory.h"
-#include "platform/WholeFile.h"
+#include "platform/os/WholeFile.h"
 
 #include <QDir>
 #include <QTemporaryDir>

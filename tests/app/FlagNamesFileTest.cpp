@@ -1,6 +1,6 @@
 #include "app/FlagNamesFile.h"
-#include "platform/AnsiText.h"
-#include "platform/WholeFile.h"
+#include "platform/os/AnsiText.h"
+#include "platform/os/WholeFile.h"
 #include "tests/common/WindowsPathCases.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // written (one box a run, the exchanges go on unchanged).
 #include "AppHarness.h"
 
-#include "platform/WholeFile.h"
+#include "platform/os/WholeFile.h"
 
 #include <QDir>
 #include <QTest>

@@ -2,7 +2,7 @@
 #include "AppHarness.h"
 
 #include "app/GemConfig.h"
-#include "platform/ComPort.h"
+#include "platform/serial/ComPort.h"
 
 #include <QFile>
 #include <QTest>

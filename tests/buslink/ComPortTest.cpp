@@ -1,4 +1,4 @@
-#include "platform/ComPort.h"
+#include "platform/serial/ComPort.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "tests/common/GemSimProcess.h"
 
 #include "buslink/Telvane.h"
-#include "platform/EventWait.h"
+#include "platform/os/EventWait.h"
 #include "tests/common/DialogRecorder.h"
 
 #include <QFile>

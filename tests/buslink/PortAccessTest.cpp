@@ -1,6 +1,6 @@
 #include "LinkFixture.h"
 
-#include "platform/ComPort.h"
+#include "platform/serial/ComPort.h"
 
 #include <QTimer>
 #include <QVariant>

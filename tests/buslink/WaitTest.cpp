@@ -1,6 +1,6 @@
 #include "LinkFixture.h"
 
-#include "platform/EventWait.h"
+#include "platform/os/EventWait.h"
 
 #include <QElapsedTimer>
 

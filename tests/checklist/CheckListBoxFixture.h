@@ -2,7 +2,7 @@
 // A shown check list with an 8-point font at 96 pixels per inch, and real
 // mouse and key input through its window.
 #include "checklist/ChkList.h"
-#include "platform/ScreenInfo.h"
+#include "platform/widgets/ScreenInfo.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "CheckListBoxFixture.h"
 
-#include "platform/SystemColors.h"
+#include "platform/widgets/SystemColors.h"
 
 #include <QImage>
 #include <QPainter>

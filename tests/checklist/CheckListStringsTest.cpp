@@ -1,5 +1,5 @@
 #include "checklist/CheckListStrings.h"
-#include "platform/FormDescription.h"
+#include "platform/forms/FormDescription.h"
 
 #include <gtest/gtest.h>
 

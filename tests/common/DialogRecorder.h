@@ -1,7 +1,7 @@
 #pragma once
 // Dialogs that show nothing: they record every text and answer at once.
 // Abort/Retry answers come from a queue, Abort when it is empty.
-#include "platform/Dialogs.h"
+#include "platform/widgets/Dialogs.h"
 
 #include <deque>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 // A clock moved by hand, for the link and the wait: it stands still until the
 // test moves it, and a wait with nothing to do runs the test's idle step.
-#include "platform/Clock.h"
+#include "platform/os/Clock.h"
 
 #include <functional>
 

@@ -2,7 +2,7 @@
 // An in-memory serial bus converter: every port its Opener() opens talks to
 // it. It records what is written, echoes it when asked to, and hands back
 // whatever the test feeds in, in bytes.
-#include "platform/ComPort.h"
+#include "platform/serial/ComPort.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,6 +1,6 @@
 #include "TraceCatcher.h"
 
-#include "platform/TraceWindowServer.h"
+#include "platform/trace/TraceWindowServer.h"
 #include "trace/TraceRecord.h"
 
 #include <condition_variable>

@@ -14,7 +14,7 @@
 // The sender waits synchronously for the answer byte, so the catcher answers
 // from a thread of its own; a record is stored before it is answered, so once
 // Trace has returned its record is in Records().
-#include "platform/TraceWindow.h"
+#include "platform/trace/TraceWindow.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "platform/Canvas.h"
+#include "platform/widgets/Canvas.h"
 
 #include <QImage>
 #include <QPainter>

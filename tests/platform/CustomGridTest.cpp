@@ -1,4 +1,4 @@
-#include "platform/CustomGrid.h"
+#include "platform/widgets/CustomGrid.h"
 
 #include <QApplication>
 #include <QKeyEvent>

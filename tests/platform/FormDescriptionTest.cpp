@@ -1,4 +1,4 @@
-#include "platform/FormDescription.h"
+#include "platform/forms/FormDescription.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/StringList.h"
+#include "platform/forms/StringList.h"
 
 #include <gtest/gtest.h>
 

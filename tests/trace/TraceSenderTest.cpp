@@ -1,8 +1,8 @@
 // The sender in this very program, whose link map the build wrote beside it:
 // records caught through the real socket, field by field.
-#include "platform/Application.h"
-#include "platform/ExitChain.h"
-#include "platform/TraceWindow.h"
+#include "platform/os/Application.h"
+#include "platform/os/ExitChain.h"
+#include "platform/trace/TraceWindow.h"
 #include "tests/common/DialogRecorder.h"
 #include "tests/common/ManualClock.h"
 #include "tests/common/TraceCatcher.h"

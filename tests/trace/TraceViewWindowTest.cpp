@@ -1,8 +1,8 @@
 // The viewer window: records arriving through the socket become rows, newest
 // at the bottom; the filter, clear and the malformed count.
 #include "tools/traceview/TraceViewWindow.h"
-#include "platform/TraceWindow.h"
-#include "platform/TraceWindowServer.h"
+#include "platform/trace/TraceWindow.h"
+#include "platform/trace/TraceWindowServer.h"
 #include "tests/common/TraceCatcher.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // End to end: the probe program traces, the viewer's --print mode shows what
 // arrived, and the map the build wrote places every call.
-#include "platform/TraceWindow.h"
+#include "platform/trace/TraceWindow.h"
 #include "tests/common/TraceCatcher.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "tests/windows/PlatformStandIns.h"
 
-#include "platform/Application.h"
-#include "platform/Dialogs.h"
+#include "platform/os/Application.h"
+#include "platform/widgets/Dialogs.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 // The trace facility on Windows: records through WM_COPYDATA to a
 // "TTraceForm" window of another process, the time in UTC, the map read
 // beside the executable, and the release through the exit chain.
-#include "platform/ExitChain.h"
-#include "platform/TraceWindow.h"
+#include "platform/os/ExitChain.h"
+#include "platform/trace/TraceWindow.h"
 #include "tests/windows/Check.h"
 #include "tests/windows/PlatformStandIns.h"
 #include "tests/windows/ViewerProcess.h"

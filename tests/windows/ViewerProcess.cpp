@@ -1,7 +1,7 @@
 #include "tests/windows/ViewerProcess.h"
 
-#include "platform/LittleEndian.h"
-#include "platform/TraceWindow.h"
+#include "platform/os/LittleEndian.h"
+#include "platform/trace/TraceWindow.h"
 #include "tests/windows/WindowsTests.h"
 
 #include <windows.h>

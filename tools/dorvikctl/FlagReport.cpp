@@ -1,7 +1,7 @@
 #include "FlagReport.h"
 
 #include "app/ConfigHistory.h"
-#include "platform/AnsiText.h"
+#include "platform/os/AnsiText.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 
 #include "buslink/GemProtocol.h"
 #include "buslink/Telvane.h"
-#include "platform/ComPort.h"
+#include "platform/serial/ComPort.h"
 #include "platform/PlatformParts.h"
 
 #include <cstdlib>

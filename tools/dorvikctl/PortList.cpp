@@ -1,6 +1,6 @@
 #include "tools/dorvikctl/PortList.h"
 
-#include "platform/ComPort.h"
+#include "platform/serial/ComPort.h"
 
 #include <QSerialPortInfo>
 

@@ -7,7 +7,7 @@
 #include "PortList.h"
 #include "app/ConfigHistory.h"
 #include "app/FlagRowNames.h"
-#include "platform/AnsiText.h"
+#include "platform/os/AnsiText.h"
 
 #include <QCoreApplication>
 

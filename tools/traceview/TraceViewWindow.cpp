@@ -1,7 +1,7 @@
 #include "tools/traceview/TraceViewWindow.h"
 
-#include "platform/AnsiText.h"
-#include "platform/WholeFile.h"
+#include "platform/os/AnsiText.h"
+#include "platform/os/WholeFile.h"
 
 #include <algorithm>
 #include <utility>

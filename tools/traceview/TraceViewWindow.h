@@ -1,7 +1,7 @@
 #pragma once
 // The viewer window: one row per record, newest at the bottom, with a
 // filter box, a clear button and saving to a text file.
-#include "platform/TraceWindowServer.h"
+#include "platform/trace/TraceWindowServer.h"
 #include "tools/traceview/TraceRow.h"
 
 #include <QMainWindow>

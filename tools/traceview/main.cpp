@@ -1,7 +1,7 @@
 // traceview: shows the trace records of programs of this user.
 // traceview --print runs without a window and prints each record as one line.
-#include "platform/TraceWindow.h"
-#include "platform/TraceWindowServer.h"
+#include "platform/trace/TraceWindow.h"
+#include "platform/trace/TraceWindowServer.h"
 #include "tools/traceview/TraceRow.h"
 #include "tools/traceview/TraceViewWindow.h"
 

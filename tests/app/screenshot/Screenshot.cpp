@@ -4,7 +4,7 @@
 #include "app/FlagNamesFile.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
-#include "platform/Application.h"
+#include "platform/os/Application.h"
 #include "tests/common/DialogRecorder.h"
 #include "trace/Trace.h"
 

@@ -1,7 +1,7 @@
 // A small traced program for the end-to-end tests. Every Trace call sends
 // "<expected symbol>|<its own line>", so the test can check that the map
 // written by the build places each call at the right symbol, file and line.
-#include "platform/ExitChain.h"
+#include "platform/os/ExitChain.h"
 #include "trace/Trace.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // Takes a picture of the viewer window after the probe program has traced
 // into it, with one malformed record among them, so the look of the rows and
 // the status line can be checked by eye.
-#include "platform/TraceWindow.h"
-#include "platform/TraceWindowServer.h"
+#include "platform/trace/TraceWindow.h"
+#include "platform/trace/TraceWindowServer.h"
 #include "tools/traceview/TraceViewWindow.h"
 
 #include <QApplication>

@@ -1,0 +1,23 @@
+#pragma once
+// The file-system questions behind where the tool keeps its files: whether a
+// folder takes new files, and the user's own configuration folder.
+#include <string>
+
+namespace platform {
+
+// True when this process may create files in Folder (it exists and is writable).
+bool FolderWritable(const std::string& Folder);
+
+// The user's home folder: $HOME, else (on POSIX systems) the user's entry in
+// the password database; empty when neither gives one.
+std::string HomeFolder();
+
+// $XDG_CONFIG_HOME/<Program>, or ~/.config/<Program> when that variable is
+// unset or not absolute; empty when neither can be found.
+std::string UserConfigFolder(const std::string& Program);
+
+// Creates Folder and its missing parents (0700 for the ones it creates);
+// true when it exists afterwards.
+bool MakeFolders(const std::string& Folder);
+
+} // namespace platform

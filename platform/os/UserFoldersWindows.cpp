@@ -1,0 +1,23 @@
+// The user folder questions that need the OS, on Windows.
+#include "platform/os/UserFolders.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <io.h>
+#include <system_error>
+
+namespace platform {
+
+bool FolderWritable(const std::string& Folder) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(Folder, ec))
+        return false;
+    return _access(Folder.c_str(), 2) == 0;
+}
+
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    return home ? home : "";
+}
+
+} // namespace platform

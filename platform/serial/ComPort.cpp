@@ -1,0 +1,13 @@
+#include "platform/serial/ComPort.h"
+
+#include "platform/serial/ComPortSerial.h"
+
+namespace platform {
+
+// ComDevicePath: one file per OS (ComPortPosix.cpp, ComPortWindows.cpp).
+
+std::unique_ptr<ComPort> OpenComPort(const std::string& name) {
+    return OpenSerialComPort(ComDevicePath(name));
+}
+
+} // namespace platform

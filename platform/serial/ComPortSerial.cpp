@@ -1,0 +1,117 @@
+#include "platform/serial/ComPortSerial.h"
+
+#include "platform/os/AnsiText.h"
+
+#include <QSerialPort>
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+// Longest a synchronous write may take: a frame needs about 12 ms at 10400 baud.
+constexpr int WriteTimeoutMs = 1000;
+
+// Errors of a device that is no longer there (a hung-up terminal, a removed adapter).
+bool DeviceGone(QSerialPort::SerialPortError error) {
+    return error == QSerialPort::ResourceError || error == QSerialPort::DeviceNotFoundError ||
+           error == QSerialPort::ReadError || error == QSerialPort::WriteError;
+}
+
+class SerialComPort final : public ComPort {
+public:
+    explicit SerialComPort(const std::string& path) {
+        port_.setPortName(FromFileName(path));
+        // Qt reports such errors from its own reads too, between our calls.
+        QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
+                         [this](QSerialPort::SerialPortError error) {
+                             if (port_.isOpen() && DeviceGone(error))
+                                 failed_ = true;
+                         });
+    }
+    ~SerialComPort() override { port_.close(); }
+
+    bool Open() { return port_.open(QIODevice::ReadWrite); }
+
+    bool ApplyLineSettings(int baudRate) override {
+        bool ok = port_.setBaudRate(baudRate);
+        ok = port_.setDataBits(QSerialPort::Data8) && ok;
+        ok = port_.setParity(QSerialPort::NoParity) && ok;
+        ok = port_.setStopBits(QSerialPort::OneStop) && ok;
+        ok = port_.setFlowControl(QSerialPort::NoFlowControl) && ok;
+        // Some devices (a pseudo-terminal) have no modem lines; that is no failure of the port.
+        port_.setDataTerminalReady(false);
+        port_.setRequestToSend(false);
+        port_.clearError();
+        return ok;
+    }
+
+    int Write(const std::uint8_t* data, int count) override {
+        if (count <= 0 || failed_)
+            return 0;
+        const qint64 queued = port_.write(reinterpret_cast<const char*>(data), count);
+        if (queued <= 0) {
+            port_.clearError();
+            return 0;
+        }
+        while (port_.bytesToWrite() > 0) {
+            if (!port_.waitForBytesWritten(WriteTimeoutMs))
+                break;
+        }
+        // What did not go out within the time-out is dropped: left queued it
+        // would reach the bus later, out of turn, after the write was reported short.
+        const qint64 unsent = port_.bytesToWrite();
+        if (unsent > 0)
+            port_.clear(QSerialPort::Output);
+        port_.clearError();
+        return static_cast<int>(std::max<qint64>(0, queued - unsent));
+    }
+
+    int BytesWaiting() override {
+        if (failed_)
+            return 0;
+        const qint64 buffered = port_.bytesAvailable();
+        const int driver = DriverInputQueue(NativeHandleValue(port_.handle()));
+        if (driver < 0) { // the driver no longer knows the device
+            failed_ = true;
+            return 0;
+        }
+        return static_cast<int>(buffered) + std::max(driver, 0);
+    }
+
+    int Read(std::uint8_t* into, int maxCount) override {
+        if (maxCount <= 0 || failed_)
+            return 0;
+        // Qt moves the driver's bytes into its buffer only on an event-loop pass;
+        // a zero time-out pass does that now without waiting.
+        if (port_.bytesAvailable() < maxCount &&
+            DriverInputQueue(NativeHandleValue(port_.handle())) > 0) {
+            port_.waitForReadyRead(0);
+        }
+        const qint64 n = port_.read(reinterpret_cast<char*>(into), maxCount);
+        port_.clearError();
+        return static_cast<int>(std::max<qint64>(0, n));
+    }
+
+    bool Failed() override {
+        if (!failed_)
+            BytesWaiting();
+        return failed_;
+    }
+
+private:
+    QSerialPort port_;
+    bool failed_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<ComPort> OpenSerialComPort(const std::string& path) {
+    auto port = std::make_unique<SerialComPort>(path);
+    if (!port->Open())
+        return nullptr;
+    return port;
+}
+
+} // namespace platform

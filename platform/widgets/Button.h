@@ -1,0 +1,37 @@
+#pragma once
+// A push button. A click runs OnClick; a button with a modal result also
+// ends the modal showing of its form with that result.
+#include "platform/widgets/CustomGrid.h" // TWidgetNotifyEvent
+#include "platform/widgets/Dialogs.h"    // TModalResult
+
+#include <QPushButton>
+
+namespace platform {
+
+class TButton : public QPushButton {
+    Q_OBJECT
+    Q_PROPERTY(QString Caption READ text WRITE setText)
+    Q_PROPERTY(int ModalResult READ ModalResult WRITE SetModalResult)
+    Q_PROPERTY(bool Cancel READ Cancel WRITE SetCancel)
+    Q_PROPERTY(bool Default READ isDefault WRITE setDefault)
+
+public:
+    explicit TButton(QWidget* parent = nullptr);
+
+    int ModalResult() const { return modalResult_; }
+    void SetModalResult(int value) { modalResult_ = value; }
+    // Marks the button that answers the Escape key of its form.
+    bool Cancel() const { return cancel_; }
+    void SetCancel(bool value) { cancel_ = value; }
+
+    // What a click does: the form's modal result, then OnClick.
+    void Click();
+
+    TWidgetNotifyEvent OnClick;
+
+private:
+    int modalResult_ = 0;
+    bool cancel_ = false;
+};
+
+} // namespace platform

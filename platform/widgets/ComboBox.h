@@ -1,0 +1,37 @@
+#pragma once
+// A combo box with an editable text field and a drop-down list of items.
+// ItemIndex is -1 or the index of the selected item; setting it from code
+// raises no OnChange, a selection by the user does. Typed text is not a
+// selection.
+#include "platform/forms/StringList.h"
+#include "platform/widgets/CustomGrid.h" // TWidgetNotifyEvent
+
+#include <QComboBox>
+
+namespace platform {
+
+class TComboBox : public QComboBox {
+    Q_OBJECT
+    Q_PROPERTY(int ItemIndex READ ItemIndex WRITE SetItemIndex)
+    Q_PROPERTY(QString Text READ currentText WRITE SetText)
+
+public:
+    explicit TComboBox(QWidget* parent = nullptr);
+
+    int ItemIndex() const { return currentIndex(); }
+    void SetItemIndex(int value);
+    void SetText(const QString& text);
+
+    // The items; a form description reads them as "Items.Strings". After a
+    // change of the list call ItemsChanged.
+    TStringList& Items() { return items_; }
+    // Shows the items; the text field and ItemIndex keep what they held.
+    void ItemsChanged();
+
+    TWidgetNotifyEvent OnChange;
+
+private:
+    TStringList items_;
+};
+
+} // namespace platform

@@ -1,0 +1,108 @@
+#include "platform/widgets/SpeedButton.h"
+
+#include <QBitmap>
+#include <QIcon>
+
+#include <cstring>
+
+namespace platform {
+
+TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent) {
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setFocusPolicy(Qt::NoFocus); // speed buttons never take the focus
+    connect(this, &QToolButton::clicked, this, [this] {
+        if (OnClick)
+            OnClick(this);
+    });
+}
+
+void TSpeedButton::SetGroupIndex(int value) {
+    groupIndex_ = value;
+    setCheckable(value != 0);
+}
+
+void TSpeedButton::SetDown(bool value) {
+    if (groupIndex_ == 0)
+        return; // a plain speed button cannot stay down
+    setChecked(value);
+}
+
+void TSpeedButton::nextCheckState() {
+    if (groupIndex_ == 0)
+        return;
+    if (isChecked() && !allowAllUp_)
+        return; // the group's one down button stays down
+    setChecked(!isChecked());
+}
+
+void TSpeedButton::checkStateSet() {
+    if (isChecked())
+        ReleaseOthers();
+}
+
+void TSpeedButton::ReleaseOthers() {
+    if (!parentWidget())
+        return;
+    for (auto* other :
+         parentWidget()->findChildren<TSpeedButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (other != this && other->groupIndex_ == groupIndex_ && other->isChecked())
+            other->setChecked(false);
+    }
+}
+
+void TSpeedButton::SetNumGlyphs(int value) {
+    numGlyphs_ = value < 1 ? 1 : value;
+    UpdateIcon();
+}
+
+void TSpeedButton::SetGlyph(const QImage& image) {
+    glyph_ = image;
+    UpdateIcon();
+}
+
+bool TSpeedButton::SetGlyphData(const std::string& bytes) {
+    if (bytes.size() < 4)
+        return false;
+    std::uint32_t length = 0;
+    std::memcpy(&length, bytes.data(), 4); // little-endian on every platform we build for
+    if (length > bytes.size() - 4)
+        return false;
+    QImage image;
+    if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data() + 4),
+                            static_cast<int>(length), "BMP"))
+        return false;
+    SetGlyph(image);
+    return true;
+}
+
+QPixmap TSpeedButton::GlyphImage(int index) const {
+    if (glyph_.isNull())
+        return {};
+    const int w = glyph_.width() / numGlyphs_;
+    if (index >= numGlyphs_)
+        index = 0;
+    QImage part =
+        glyph_.copy(index * w, 0, w, glyph_.height()).convertToFormat(QImage::Format_ARGB32);
+    const QRgb transparent = glyph_.pixel(0, glyph_.height() - 1);
+    for (int y = 0; y < part.height(); ++y)
+        for (int x = 0; x < part.width(); ++x)
+            if ((part.pixel(x, y) & 0xFFFFFF) == (transparent & 0xFFFFFF))
+                part.setPixel(x, y, 0);
+    return QPixmap::fromImage(part);
+}
+
+void TSpeedButton::UpdateIcon() {
+    if (glyph_.isNull()) {
+        setIcon(QIcon());
+        return;
+    }
+    QIcon icon;
+    const QPixmap normal = GlyphImage(0);
+    icon.addPixmap(normal, QIcon::Normal);
+    icon.addPixmap(normal, QIcon::Active);
+    icon.addPixmap(numGlyphs_ >= 2 ? GlyphImage(1) : normal, QIcon::Disabled);
+    setIcon(icon);
+    setIconSize(normal.size());
+}
+
+} // namespace platform
