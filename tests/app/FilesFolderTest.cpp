@@ -2,8 +2,10 @@
 // that folder takes no files and holds no gem.dat (an install under
 // /usr/bin), then in the user's configuration folder.
 #include "app/FlagNamesFile.h"
+#include "tests/common/ScopedEnv.h"
 
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -30,26 +32,6 @@ TEST(FilesPlace, BesideTheExecutableUnlessItsFolderTakesNoFilesAndHoldsNone) {
         EXPECT_EQ(ChooseFilesPlace(c.namesFileThere, c.folderWritable, c.haveUserFolder), c.place)
             << c.namesFileThere << c.folderWritable << c.haveUserFolder;
 }
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 class FilesFolder : public ::testing::Test {
 protected:

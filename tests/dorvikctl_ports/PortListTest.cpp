@@ -1,6 +1,8 @@
 #include "tools/dorvikctl/PortList.h"
+#include "tests/common/ScopedEnv.h"
 
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,30 +18,6 @@ using namespace dorvikctl;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Sets (or, with no value, removes) an environment variable for one test and
-// puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // The slave side of a fresh pseudo-terminal: a real serial-like device that exists.
 class Pty {
