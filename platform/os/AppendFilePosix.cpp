@@ -1,4 +1,3 @@
-#ifndef _WIN32
 #include "platform/os/AppendFile.h"
 
 #include <cerrno>
@@ -43,4 +42,3 @@ bool AppendToFile(const std::string& FileName, const std::string& Bytes, std::st
 }
 
 } // namespace platform
-#endif

@@ -1,4 +1,3 @@
-#ifdef _WIN32
 #include "platform/os/AppendFile.h"
 
 #include <windows.h>
@@ -34,4 +33,3 @@ bool AppendToFile(const std::string& FileName, const std::string& Bytes, std::st
 }
 
 } // namespace platform
-#endif
