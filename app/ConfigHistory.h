@@ -8,6 +8,7 @@
 // The window and dorvikctl append to the same file; each line goes out whole
 // and is on disk before the call returns.
 #include "app/GemSession.h"
+#include "buslink/FlagBytesText.h"
 
 #include <QDateTime>
 
@@ -28,40 +29,6 @@ std::string HistoryTime(const QDateTime& When);
 // The port as the history names it: its name and the device it opens,
 // "COM2 /dev/ttyUSB0" (a device path names itself twice).
 std::string HistoryPortText(const std::string& PortName);
-
-// Two upper-case hex digits a byte, blanks between: "81 40 00 00".
-template <std::size_t N> std::string FlagBytesText(const std::array<std::uint8_t, N>& Flags) {
-    std::string out;
-    char pair[4];
-    for (std::size_t i = 0; i < N; ++i) {
-        std::snprintf(pair, sizeof pair, "%02X", static_cast<unsigned>(Flags[i]));
-        out += i ? " " : "";
-        out += pair;
-    }
-    return out;
-}
-
-// "81 40 00 00" back to its bytes: exactly N pairs of hex digits, blanks
-// between them or not; nothing otherwise.
-template <std::size_t N>
-std::optional<std::array<std::uint8_t, N>> ParseFlagBytes(const std::string& Text) {
-    std::array<std::uint8_t, N> flags{};
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < Text.size();) {
-        if (Text[i] == ' ') {
-            ++i;
-            continue;
-        }
-        const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
-        if (count == N || i + 1 >= Text.size() || !hex(Text[i]) || !hex(Text[i + 1]))
-            return std::nullopt;
-        flags[count++] = static_cast<std::uint8_t>(std::stoi(Text.substr(i, 2), nullptr, 16));
-        i += 2;
-    }
-    if (count != N)
-        return std::nullopt;
-    return flags;
-}
 
 std::string ReadLine(const std::string& Time, const std::string& Port, const TReadFlags& Flags);
 std::string WriteLine(const std::string& Time, const std::string& Port, const TWrittenFlags& Before,

@@ -1,9 +1,6 @@
 #include "Options.h"
 
-#include <cctype>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace gemsim {
 
@@ -31,38 +28,6 @@ const char* const Usage =
     "in diagnostic mode, 3F, 22 C9 FE (read flags) and B1 01 55 + 4 bytes\n"
     "(write flags 0-3).\n"
     "Without a frame for 5 s it leaves diagnostic mode.\n";
-
-std::optional<std::array<std::uint8_t, 5>> ParseFlags(const std::string& text) {
-    std::array<std::uint8_t, 5> flags{};
-    size_t count = 0;
-    size_t i = 0;
-    while (i < text.size()) {
-        if (std::isspace(static_cast<unsigned char>(text[i]))) {
-            ++i;
-            continue;
-        }
-        if (i + 1 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i])) ||
-            !std::isxdigit(static_cast<unsigned char>(text[i + 1])) || count == flags.size())
-            return std::nullopt;
-        flags[count++] = static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16));
-        i += 2;
-    }
-    if (count != flags.size())
-        return std::nullopt;
-    return flags;
-}
-
-std::string FormatFlags(const std::array<std::uint8_t, 5>& flags) {
-    std::string out;
-    char pair[4];
-    for (size_t i = 0; i < flags.size(); ++i) {
-        std::snprintf(pair, sizeof pair, "%02X", flags[i]);
-        if (i)
-            out += ' ';
-        out += pair;
-    }
-    return out;
-}
 
 namespace {
 bool parseRate(const char* text, double& rate) {

@@ -1,4 +1,6 @@
 #pragma once
+#include "buslink/FlagBytesText.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -31,8 +33,12 @@ struct Options {
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
 
 // "81 40 00 00 00" (blanks or none between the pairs); nothing unless exactly five bytes.
-std::optional<std::array<std::uint8_t, 5>> ParseFlags(const std::string& text);
-std::string FormatFlags(const std::array<std::uint8_t, 5>& flags);
+inline std::optional<std::array<std::uint8_t, 5>> ParseFlags(const std::string& text) {
+    return ParseFlagBytes<5>(text);
+}
+inline std::string FormatFlags(const std::array<std::uint8_t, 5>& flags) {
+    return FlagBytesText(flags);
+}
 
 extern const char* const Usage;
 
