@@ -8,7 +8,8 @@
 #include <vector>
 
 #ifndef _WIN32
-#include <fcntl.h>
+#include "tests/common/Pty.h"
+
 #include <poll.h>
 #include <unistd.h>
 #endif
@@ -34,11 +35,10 @@ TEST(ComPort, MissingDeviceDoesNotOpen) {
 }
 // A pseudo-terminal whose other end nobody reads: a long write cannot finish.
 TEST(ComPort, WriteCutShortLeavesNothingToGoOutLater) {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    auto port = platform::OpenComPort(ptsname(master));
+    Pty pty;
+    ASSERT_FALSE(pty.Path().empty());
+    const int master = pty.Master();
+    auto port = platform::OpenComPort(pty.Path());
     ASSERT_NE(port, nullptr);
     port->ApplyLineSettings(10400);
     const std::vector<std::uint8_t> flood(1 << 20, 0x55);
@@ -63,24 +63,20 @@ TEST(ComPort, WriteCutShortLeavesNothingToGoOutLater) {
     QCoreApplication::processEvents(); // where a port writes what it still holds
     EXPECT_EQ(drain(), frame);         // the frame alone, no rest of the flood
     EXPECT_FALSE(port->Failed());      // a slow line is no failed device
-    port.reset();
-    close(master);
 }
 
 // The converter pulled out: its terminal hangs up under the open port.
 TEST(ComPort, HungUpDeviceFailsAndDoesNoMoreIo) {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    auto port = platform::OpenComPort(ptsname(master));
+    Pty pty;
+    ASSERT_FALSE(pty.Path().empty());
+    auto port = platform::OpenComPort(pty.Path());
     ASSERT_NE(port, nullptr);
     port->ApplyLineSettings(10400);
     const std::vector<std::uint8_t> frame = {0x44, 0x52, 0xF0, 0x10, 0x96};
     EXPECT_EQ(port->Write(frame.data(), 5), 5);
     EXPECT_FALSE(port->Failed());
 
-    close(master);
+    pty.HangUp();
     EXPECT_TRUE(port->Failed());
     EXPECT_EQ(port->Write(frame.data(), 5), 0);
     EXPECT_EQ(port->BytesWaiting(), 0);

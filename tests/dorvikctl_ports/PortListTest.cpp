@@ -1,4 +1,5 @@
 #include "tools/dorvikctl/PortList.h"
+#include "tests/common/Pty.h"
 #include "tests/common/ScopedEnv.h"
 
 #include <QTemporaryDir>
@@ -18,25 +19,6 @@ using namespace dorvikctl;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The slave side of a fresh pseudo-terminal: a real serial-like device that exists.
-class Pty {
-public:
-    Pty() {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0)
-            path_ = ptsname(master_);
-    }
-    ~Pty() {
-        if (master_ >= 0)
-            close(master_);
-    }
-    const std::string& Path() const { return path_; }
-
-private:
-    int master_ = -1;
-    std::string path_;
-};
 
 ComPortEntry Com2(const std::vector<ComPortEntry>& ports) {
     EXPECT_EQ(ports.size(), 4u);
