@@ -85,8 +85,12 @@ void TForm1::SaveFlagNames() {
     }
 }
 
+std::string TForm1::PortName() const {
+    return "COM" + std::to_string(Comport1->Port());
+}
+
 std::string TForm1::HistoryPort() const {
-    return HistoryPortText("COM" + std::to_string(Comport1->Port()));
+    return HistoryPortText(PortName());
 }
 
 void TForm1::ReportHistoryFailure(bool Written, const std::string& Why) {
@@ -119,7 +123,7 @@ void TForm1::ComboBox1Change(QObject*) {
 }
 
 void TForm1::ShowPortDevice() {
-    const std::string port = "COM" + std::to_string(Comport1->Port());
+    const std::string port = PortName();
     ComboBox1->setToolTip(QString::fromStdString(port + ": " + platform::ComDevicePath(port)));
 }
 
@@ -219,11 +223,11 @@ void TForm1::CheckListBox1DblClick(QObject*) {
     Comport1->Transact(FSession.GemConfig, Res);
     Trace("Rec: " + MsgToStr(FSession.GemConfig));
     TWriteOutcome outcome = TGemSession::WriteOutcome(Res, FSession.GemConfig);
+    // A failed write may or may not have changed the module: the read-back shows which.
     if (FSession.AcceptWrite(Res, FSession.GemConfig))
         Trace("- Ok  ");
     else
-        ShowExchangeFailure(Dialogs(),
-                            Res); // the module may or may not hold the change: the read shows which
+        ShowExchangeFailure(Dialogs(), Res);
     FWriteAwaitingOutcome = true;
     ReadConfig();
     FWriteAwaitingOutcome = false;

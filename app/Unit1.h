@@ -57,6 +57,8 @@ private:
     void ShowPortDevice();
     void LoadFlagNames();
     void SaveFlagNames();
+    // "COM<n>" of the port in use.
+    std::string PortName() const;
     // "COM<n> <device>" of the port in use, as the history names it.
     std::string HistoryPort() const;
     // Shows the first failure of the history in a run; later ones pass quietly.
