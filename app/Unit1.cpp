@@ -2,7 +2,6 @@
 
 #include "app/FlagNamesFile.h"
 #include "app/Unit2.h"
-#include "platform/forms/FormLoader.h"
 #include "platform/serial/ComPort.h"
 #include "trace/Trace.h"
 
@@ -22,18 +21,6 @@ template <class T, class... Args> T* component(QWidget* owner, const char* name,
     T* c = new T(owner, std::forward<Args>(args)...);
     c->setObjectName(QString::fromLatin1(name));
     return c;
-}
-
-// What a form description may set on the check list beyond the grid's events.
-void RegisterCheckListComponents() {
-    static const bool done = [] {
-        platform::RegisterEvent<TCheckListBox>("OnStateChange", &TCheckListBox::OnStateChange);
-        platform::RegisterEvent<TCheckListBox>("OnStateChanged", &TCheckListBox::OnStateChanged);
-        platform::RegisterListProperty<TCheckListBox>(
-            "Items", [](TCheckListBox& c) -> platform::TPersistent& { return c.Items(); });
-        return true;
-    }();
-    (void)done;
 }
 
 // Res lrOk here means the module answered, but not what was asked for.
@@ -56,15 +43,6 @@ TForm1::TForm1(platform::TPlatformParts parts)
       ComboBox1(component<platform::TComboBox>(this, "ComboBox1")),
       Button1(component<platform::TButton>(this, "Button1")), FParts(std::move(parts)) {
     InitFormResources();
-    RegisterCheckListComponents();
-    DefineHandler("FormCreate", &TForm1::FormCreate);
-    DefineHandler("FormClose", &TForm1::FormClose);
-    DefineHandler("ComboBox1Change", &TForm1::ComboBox1Change);
-    DefineHandler("SpeedButton1Click", &TForm1::SpeedButton1Click);
-    DefineHandler("Button1Click", &TForm1::Button1Click);
-    DefineHandler("CheckListBox1DblClick", &TForm1::CheckListBox1DblClick);
-    DefineHandler("CheckListBox1StateChange", &TForm1::CheckListBox1StateChange);
-    DefineHandler("CheckListBox1KeyDown", &TForm1::CheckListBox1KeyDown);
 }
 
 // The item list's own text load and save: a file that cannot be read leaves

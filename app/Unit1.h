@@ -29,6 +29,7 @@ public:
     platform::TComboBox* ComboBox1;
     platform::TButton* Button1;
 
+public slots: // the handlers the form description binds to the events, found by name
     void FormCreate(QObject* Sender);
     void FormClose(QObject* Sender, platform::TCloseAction& Action);
     void ComboBox1Change(QObject* Sender);
@@ -42,6 +43,7 @@ public:
     // repeats do nothing.
     void CheckListBox1KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
 
+public:
     // The message boxes of the window's handlers.
     platform::Dialogs& Dialogs() const { return *FParts.dialogs; }
 

@@ -16,6 +16,10 @@
 
 class TCheckListBox : public platform::TCustomGrid {
     Q_OBJECT
+    Q_PROPERTY(platform::TPersistent* Items READ ItemsPersistent)
+    Q_PROPERTY(TStateChangeEvent OnStateChange MEMBER OnStateChange)
+    Q_PROPERTY(TStateChangedEvent OnStateChanged MEMBER OnStateChanged)
+
 public:
     explicit TCheckListBox(QWidget* parent = nullptr);
     ~TCheckListBox() override;
@@ -95,6 +99,8 @@ protected:
     int ValidIndex(int Index) const;
 
 private:
+    platform::TPersistent* ItemsPersistent() { return items_.get(); }
+
     std::unique_ptr<TCheckListStrings> items_;
     bool selectDisabled_ = true;
     bool checkCtl3D_ = true;

@@ -23,11 +23,6 @@ void TForm::ReadDescription(const QString& path) {
         OnCreate(this);
 }
 
-const std::any* TForm::Handler(const std::string& name) const {
-    auto it = handlers_.find(name);
-    return it == handlers_.end() ? nullptr : &it->second;
-}
-
 TModalResult TForm::ShowModal() {
     modalResult_ = TModalResult::mrNone;
     setWindowModality(Qt::ApplicationModal);

@@ -5,17 +5,14 @@
 // The class creates its components (named after their fields) in its
 // constructor; CreateForm then sets the caller's reference, reads the
 // description (see FormLoader.h) and runs OnCreate, so the reference is set
-// before OnCreate runs.
+// before OnCreate runs. The handlers the description names are the class's
+// slots (see Event.h).
 #include "platform/widgets/CustomGrid.h" // TWidgetNotifyEvent
 #include "platform/widgets/Dialogs.h"    // TModalResult
 
 #include <QPointer>
 #include <QWidget>
 
-#include <any>
-#include <functional>
-#include <map>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -24,12 +21,14 @@ class QEventLoop;
 namespace platform {
 
 enum TCloseAction { caNone = 0, caHide, caFree, caMinimize };
-using TCloseEvent = std::function<void(QObject* Sender, TCloseAction& Action)>;
+using TCloseEvent = TEvent<QObject* /*Sender*/, TCloseAction& /*Action*/>;
 
 class TForm : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ windowTitle WRITE setWindowTitle)
     Q_PROPERTY(int PixelsPerInch READ PixelsPerInch WRITE SetPixelsPerInch)
+    Q_PROPERTY(platform::TWidgetNotifyEvent OnCreate MEMBER OnCreate)
+    Q_PROPERTY(platform::TCloseEvent OnClose MEMBER OnClose)
 
 public:
     explicit TForm(QWidget* parent = nullptr);
@@ -55,22 +54,10 @@ public:
     // one takes the focus when the form is shown without a focused control.
     void SetTabOrder(const std::vector<QWidget*>& controls);
 
-    // The handler of that name, as a std::function of the handler's own type;
-    // nullptr when the form has none.
-    const std::any* Handler(const std::string& name) const;
-
     TWidgetNotifyEvent OnCreate;
     TCloseEvent OnClose;
 
 protected:
-    // Makes a member function available to the description's event bindings.
-    template <class Form, class... Args>
-    void DefineHandler(const std::string& name, void (Form::*method)(Args...)) {
-        Form* self = static_cast<Form*>(this);
-        handlers_[name] = std::function<void(Args...)>(
-            [self, method](Args... args) { (self->*method)(std::forward<Args>(args)...); });
-    }
-
     void closeEvent(QCloseEvent* event) override;
     // A form shown without a focused control gives the focus to the first
     // control in its tab order.
@@ -79,7 +66,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    std::map<std::string, std::any> handlers_;
     TModalResult modalResult_ = TModalResult::mrNone;
     QEventLoop* modalLoop_ = nullptr;
     int pixelsPerInch_ = 96;

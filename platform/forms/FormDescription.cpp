@@ -578,6 +578,12 @@ void TReader::SkipValue() {
     NextElement();
 }
 
+std::string TReader::ReadBinary() const {
+    if (value_.kind != TFormValue::Kind::Binary)
+        throw EFormError("Binary data expected");
+    return value_.text;
+}
+
 void TWriter::WriteListBegin() {
     value_ = TFormValue::MakeList();
 }

@@ -106,6 +106,9 @@ public:
     std::int64_t ReadInteger();
     // Skips one element of any kind.
     void SkipValue();
+    // The bytes of a binary value ({ 0A1B... }), read whole rather than as a
+    // list; throws EFormError for any other kind.
+    std::string ReadBinary() const;
 
 private:
     const TFormValue& value_;

@@ -1,17 +1,16 @@
 #include "platform/forms/FormLoader.h"
 
 #include "platform/forms/Align.h"
+#include "platform/forms/Event.h"
 #include "platform/forms/Form.h"
 #include "platform/os/AnsiText.h"
 #include "platform/os/MulDiv.h"
-#include "platform/widgets/Button.h"
-#include "platform/widgets/ComboBox.h"
-#include "platform/widgets/Memo.h"
-#include "platform/widgets/SpeedButton.h"
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QMetaMethod>
 #include <QMetaProperty>
+#include <QVariant>
 #include <QWidget>
 
 #include <algorithm>
@@ -22,66 +21,6 @@
 namespace platform {
 
 namespace {
-
-struct EventEntry {
-    std::string event;
-    detail::EventSetter setter;
-};
-struct ListEntry {
-    std::string prefix;
-    detail::ListAccessor accessor;
-    detail::AfterRead after;
-};
-struct ValueEntry {
-    std::string name;
-    detail::ValueSetter setter;
-};
-
-std::vector<EventEntry>& events() {
-    static std::vector<EventEntry> list;
-    return list;
-}
-std::vector<ListEntry>& listProperties() {
-    static std::vector<ListEntry> list;
-    return list;
-}
-std::vector<ValueEntry>& valueProperties() {
-    static std::vector<ValueEntry> list;
-    return list;
-}
-
-// The platform's own components and their events.
-void registerPlatformComponents() {
-    static const bool done = [] {
-        RegisterEvent<TForm>("OnCreate", &TForm::OnCreate);
-        RegisterEvent<TForm>("OnClose", &TForm::OnClose);
-        RegisterEvent<TButton>("OnClick", &TButton::OnClick);
-        RegisterEvent<TSpeedButton>("OnClick", &TSpeedButton::OnClick);
-        RegisterEvent<TComboBox>("OnChange", &TComboBox::OnChange);
-        RegisterEvent<TCustomGrid>("OnClick", &TCustomGrid::OnClick);
-        RegisterEvent<TCustomGrid>("OnDblClick", &TCustomGrid::OnDblClick);
-        RegisterEvent<TCustomGrid>("OnEnter", &TCustomGrid::OnEnter);
-        RegisterEvent<TCustomGrid>("OnExit", &TCustomGrid::OnExit);
-        RegisterEvent<TCustomGrid>("OnMouseDown", &TCustomGrid::OnMouseDown);
-        RegisterEvent<TCustomGrid>("OnMouseUp", &TCustomGrid::OnMouseUp);
-        RegisterEvent<TCustomGrid>("OnMouseMove", &TCustomGrid::OnMouseMove);
-        RegisterEvent<TCustomGrid>("OnKeyDown", &TCustomGrid::OnKeyDown);
-        RegisterEvent<TCustomGrid>("OnKeyUp", &TCustomGrid::OnKeyUp);
-        RegisterEvent<TCustomGrid>("OnKeyPress", &TCustomGrid::OnKeyPress);
-        RegisterListProperty<TComboBox>(
-            "Items", [](TComboBox& c) -> TPersistent& { return c.Items(); },
-            [](TComboBox& c) { c.ItemsChanged(); });
-        RegisterListProperty<TMemo>(
-            "Lines", [](TMemo& m) -> TPersistent& { return m.LinesBuffer(); },
-            [](TMemo& m) { m.LinesRead(); });
-        RegisterValueProperty<TSpeedButton>("Glyph.Data", [](TSpeedButton& b, const TFormValue& v) {
-            if (v.kind != TFormValue::Kind::Binary || !b.SetGlyphData(v.text))
-                throw EFormError("Glyph.Data holds no bitmap");
-        });
-        return true;
-    }();
-    (void)done;
-}
 
 const char* const TabOrderProperty = "dorvikTabOrder";
 
@@ -235,30 +174,43 @@ bool applyGeometry(QObject* component, const TFormProperty& p) {
     return true;
 }
 
+// The event is the component's Q_PROPERTY of that name; the handler is the
+// form's method of the handler's name whose parameters fit the event.
 void bindEvent(TForm& form, QObject* component, const TFormProperty& p) {
     if (p.value.kind != TFormValue::Kind::Ident)
         fail(component, p.name, "a handler name is expected");
-    const std::any* handler = form.Handler(p.value.text);
-    if (!handler)
-        fail(component, p.name, "the form has no handler " + p.value.text);
-    bool known = false;
-    for (const EventEntry& e : events()) {
-        if (!equalsNoCase(e.event, p.name.c_str()))
+    const QMetaObject* meta = component->metaObject();
+    const int index = meta->indexOfProperty(p.name.c_str());
+    const QMetaProperty event = index < 0 ? QMetaProperty() : meta->property(index);
+    if (index < 0 || !QMetaType::canConvert(QMetaType::fromType<TFormHandler>(), event.metaType()))
+        fail(component, p.name, "no such event");
+    bool named = false;
+    const QMetaObject* formMeta = form.metaObject();
+    for (int i = 0; i < formMeta->methodCount(); ++i) {
+        const QMetaMethod method = formMeta->method(i);
+        if (method.name() != p.value.text.c_str())
             continue;
-        switch (e.setter(component, *handler)) {
-        case detail::BindResult::Bound:
+        named = true;
+        QVariant handler = QVariant::fromValue(TFormHandler{&form, method});
+        if (handler.convert(event.metaType()) && event.write(component, handler))
             return;
-        case detail::BindResult::WrongType:
-            known = true;
-            break;
-        case detail::BindResult::NotThisClass:
-            break;
-        }
     }
-    fail(component, p.name, known ? p.value.text + " does not fit the event" : "no such event");
+    fail(component, p.name,
+         named ? p.value.text + " does not fit the event" : "the form has no handler " + p.value.text);
 }
 
-void applyObject(TForm& form, QObject* component, const TFormObject& block);
+// A dotted property's prefix names the component's Q_PROPERTY that returns
+// the persistent reading the group ("Items" for "Items.Strings").
+TPersistent* persistentOf(QObject* component, const std::string& prefix) {
+    const QMetaObject* meta = component->metaObject();
+    const int index = meta->indexOfProperty(prefix.c_str());
+    if (index < 0 || meta->property(index).metaType() != QMetaType::fromType<TPersistent*>())
+        return nullptr;
+    return meta->property(index).read(component).value<TPersistent*>();
+}
+
+void applyObject(TForm& form, QObject* component, const TFormObject& block,
+                 std::vector<QObject*>& applied);
 
 void applyProperties(TForm& form, QObject* component, const TFormObject& block) {
     std::set<std::string> listsRead;
@@ -273,26 +225,16 @@ void applyProperties(TForm& form, QObject* component, const TFormObject& block) 
                 applyFont(form, w, p);
                 continue;
             }
-            bool done = false;
-            for (const ValueEntry& e : valueProperties())
-                if (equalsNoCase(e.name, p.name.c_str()) && e.setter(component, p.value))
-                    done = true;
-            if (done)
-                continue;
             if (listsRead.count(prefix))
                 continue; // read with the first of its group
-            for (const ListEntry& e : listProperties()) {
-                if (!equalsNoCase(e.prefix, prefix.c_str()))
-                    continue;
-                if (TPersistent* target = e.accessor(component)) {
-                    ReadDefinedProperties(*target, block, prefix);
-                    e.after(component);
-                    done = true;
-                    break;
-                }
-            }
-            if (!done)
+            TPersistent* target = persistentOf(component, prefix);
+            if (!target)
                 fail(component, p.name, "no such property");
+            try {
+                ReadDefinedProperties(*target, block, prefix);
+            } catch (const EFormError& e) {
+                fail(component, prefix, e.what());
+            }
             listsRead.insert(prefix);
             continue;
         }
@@ -342,8 +284,10 @@ void applyProperties(TForm& form, QObject* component, const TFormObject& block) 
     }
 }
 
-void applyObject(TForm& form, QObject* component, const TFormObject& block) {
+void applyObject(TForm& form, QObject* component, const TFormObject& block,
+                 std::vector<QObject*>& applied) {
     applyProperties(form, component, block);
+    applied.push_back(component);
     auto* container = qobject_cast<QWidget*>(component);
     for (const TFormObject& child : block.children) {
         QObject* target = form.findChild<QObject*>(QString::fromStdString(child.name));
@@ -354,29 +298,29 @@ void applyObject(TForm& form, QObject* component, const TFormObject& block) {
             w->setParent(container);
             w->setVisible(true);
         }
-        applyObject(form, target, child);
+        applyObject(form, target, child, applied);
+    }
+}
+
+// Components finish what the description set (show the items they read) once
+// all of it is applied.
+void runLoaded(const std::vector<QObject*>& components) {
+    for (QObject* component : components) {
+        const QMetaObject* meta = component->metaObject();
+        const int index = meta->indexOfMethod("Loaded()");
+        if (index >= 0)
+            meta->method(index).invoke(component, Qt::DirectConnection);
     }
 }
 
 } // namespace
 
-namespace detail {
-void AddEvent(const std::string& event, EventSetter setter) {
-    events().push_back({event, std::move(setter)});
-}
-void AddListProperty(const std::string& prefix, ListAccessor accessor, AfterRead after) {
-    listProperties().push_back({prefix, std::move(accessor), std::move(after)});
-}
-void AddValueProperty(const std::string& name, ValueSetter setter) {
-    valueProperties().push_back({name, std::move(setter)});
-}
-} // namespace detail
-
 void ApplyFormDescription(TForm& form, const TFormObject& description) {
-    registerPlatformComponents();
     if (form.objectName().isEmpty())
         form.setObjectName(QString::fromStdString(description.name));
-    applyObject(form, &form, description);
+    std::vector<QObject*> applied;
+    applyObject(form, &form, description, applied);
+    runLoaded(applied);
     applyTabOrder(form);
 }
 

@@ -8,77 +8,23 @@
 // right after it). Nested object blocks make the inner controls children of
 // the outer.
 //
-// Event members and self-streamed list properties are found through a
-// registry by component class, which the platform fills for its own
-// components and a unit fills for the components it brings.
+// Everything is found by name through Qt's meta-object system: plain
+// properties and events are the component's Q_PROPERTYs, the handlers are the
+// form's slots, a dotted property ("Items.Strings", "Glyph.Data") is read by
+// the TPersistent that the component's Q_PROPERTY of that prefix returns (its
+// DefineProperties), and once the whole description is applied each
+// component that has a Q_INVOKABLE Loaded() runs it. A name that is not
+// there, or a handler whose parameters differ from its event's, is reported
+// at load.
 #include "platform/forms/FormDescription.h"
 
 #include <QString>
 
-#include <any>
-#include <functional>
 #include <string>
-
-class QObject;
 
 namespace platform {
 
 class TForm;
-
-namespace detail {
-enum class BindResult { NotThisClass, Bound, WrongType };
-using EventSetter = std::function<BindResult(QObject* component, const std::any& handler)>;
-using ListAccessor = std::function<TPersistent*(QObject* component)>;
-using AfterRead = std::function<void(QObject* component)>;
-using ValueSetter = std::function<bool(QObject* component, const TFormValue& value)>;
-void AddEvent(const std::string& event, EventSetter setter);
-void AddListProperty(const std::string& prefix, ListAccessor accessor, AfterRead after);
-void AddValueProperty(const std::string& name, ValueSetter setter);
-} // namespace detail
-
-// The event member `member` of class C answers to the name `event` ("OnClick").
-template <class C, class F> void RegisterEvent(const std::string& event, F C::*member) {
-    detail::AddEvent(event, [member](QObject* component, const std::any& handler) {
-        C* c = dynamic_cast<C*>(component);
-        if (!c)
-            return detail::BindResult::NotThisClass;
-        const F* f = std::any_cast<F>(&handler);
-        if (!f)
-            return detail::BindResult::WrongType;
-        c->*member = *f;
-        return detail::BindResult::Bound;
-    });
-}
-
-// The properties prefix + "." + name of class C are read by the persistent
-// that `get` returns (its DefineProperties); `after` runs once they are read.
-template <class C>
-void RegisterListProperty(const std::string& prefix, std::function<TPersistent&(C&)> get,
-                          std::function<void(C&)> after = {}) {
-    detail::AddListProperty(
-        prefix,
-        [get](QObject* component) -> TPersistent* {
-            C* c = dynamic_cast<C*>(component);
-            return c ? &get(*c) : nullptr;
-        },
-        [after](QObject* component) {
-            if (C* c = dynamic_cast<C*>(component); c && after)
-                after(*c);
-        });
-}
-
-// A property of class C that is not a Q_PROPERTY ("Glyph.Data").
-template <class C>
-void RegisterValueProperty(const std::string& name,
-                           std::function<void(C&, const TFormValue&)> set) {
-    detail::AddValueProperty(name, [set](QObject* component, const TFormValue& value) {
-        C* c = dynamic_cast<C*>(component);
-        if (!c)
-            return false;
-        set(*c, value);
-        return true;
-    });
-}
 
 // Applies the description to the form. Throws EFormError naming the component
 // and property that do not fit.

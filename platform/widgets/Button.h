@@ -14,6 +14,7 @@ class TButton : public QPushButton {
     Q_PROPERTY(int ModalResult READ ModalResult WRITE SetModalResult)
     Q_PROPERTY(bool Cancel READ Cancel WRITE SetCancel)
     Q_PROPERTY(bool Default READ isDefault WRITE setDefault)
+    Q_PROPERTY(platform::TWidgetNotifyEvent OnClick MEMBER OnClick)
 
 public:
     explicit TButton(QWidget* parent = nullptr);

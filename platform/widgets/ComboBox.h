@@ -14,6 +14,8 @@ class TComboBox : public QComboBox {
     Q_OBJECT
     Q_PROPERTY(int ItemIndex READ ItemIndex WRITE SetItemIndex)
     Q_PROPERTY(QString Text READ currentText WRITE SetText)
+    Q_PROPERTY(platform::TPersistent* Items READ ItemsPersistent)
+    Q_PROPERTY(platform::TWidgetNotifyEvent OnChange MEMBER OnChange)
 
 public:
     explicit TComboBox(QWidget* parent = nullptr);
@@ -27,10 +29,14 @@ public:
     TStringList& Items() { return items_; }
     // Shows the items; the text field and ItemIndex keep what they held.
     void ItemsChanged();
+    // After a form description was read: shows its items.
+    Q_INVOKABLE void Loaded() { ItemsChanged(); }
 
     TWidgetNotifyEvent OnChange;
 
 private:
+    TPersistent* ItemsPersistent() { return &items_; }
+
     TStringList items_;
 };
 

@@ -7,11 +7,11 @@
 //
 // The grid reports a double-click from within the press handling of the
 // second press of a double-click (DblClick, then the user's OnMouseDown).
+#include "platform/forms/Event.h"
 #include "platform/widgets/SystemColors.h"
 
 #include <QAbstractScrollArea>
 #include <QRect>
-#include <functional>
 
 class QPainter;
 
@@ -22,18 +22,29 @@ class TCanvas;
 enum TBorderStyle { bsNone = 0, bsSingle = 1 };
 
 // Mouse and key events of the components, called only when set.
-using TWidgetNotifyEvent = std::function<void(QObject* Sender)>;
-using TMouseEvent = std::function<void(QObject* Sender, Qt::MouseButton Button,
-                                       Qt::KeyboardModifiers Shift, int X, int Y)>;
+using TWidgetNotifyEvent = TEvent<QObject* /*Sender*/>;
+using TMouseEvent = TEvent<QObject* /*Sender*/, Qt::MouseButton /*Button*/,
+                           Qt::KeyboardModifiers /*Shift*/, int /*X*/, int /*Y*/>;
 using TMouseMoveEvent =
-    std::function<void(QObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y)>;
+    TEvent<QObject* /*Sender*/, Qt::KeyboardModifiers /*Shift*/, int /*X*/, int /*Y*/>;
 // Key is a Qt::Key value; a handler that sets it to 0 cancels the key.
-using TKeyEvent = std::function<void(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift)>;
+using TKeyEvent = TEvent<QObject* /*Sender*/, int& /*Key*/, Qt::KeyboardModifiers /*Shift*/>;
 // Key is the 8-bit character; a handler that sets it to 0 cancels it.
-using TKeyPressEvent = std::function<void(QObject* Sender, char& Key)>;
+using TKeyPressEvent = TEvent<QObject* /*Sender*/, char& /*Key*/>;
 
 class TCustomGrid : public QAbstractScrollArea {
     Q_OBJECT
+    Q_PROPERTY(platform::TWidgetNotifyEvent OnClick MEMBER OnClick)
+    Q_PROPERTY(platform::TWidgetNotifyEvent OnDblClick MEMBER OnDblClick)
+    Q_PROPERTY(platform::TWidgetNotifyEvent OnEnter MEMBER OnEnter)
+    Q_PROPERTY(platform::TWidgetNotifyEvent OnExit MEMBER OnExit)
+    Q_PROPERTY(platform::TMouseEvent OnMouseDown MEMBER OnMouseDown)
+    Q_PROPERTY(platform::TMouseEvent OnMouseUp MEMBER OnMouseUp)
+    Q_PROPERTY(platform::TMouseMoveEvent OnMouseMove MEMBER OnMouseMove)
+    Q_PROPERTY(platform::TKeyEvent OnKeyDown MEMBER OnKeyDown)
+    Q_PROPERTY(platform::TKeyEvent OnKeyUp MEMBER OnKeyUp)
+    Q_PROPERTY(platform::TKeyPressEvent OnKeyPress MEMBER OnKeyPress)
+
 public:
     explicit TCustomGrid(QWidget* parent = nullptr);
     ~TCustomGrid() override;

@@ -8,6 +8,8 @@ namespace platform {
 
 class TMemo : public QPlainTextEdit {
     Q_OBJECT
+    Q_PROPERTY(platform::TPersistent* Lines READ LinesPersistent)
+
 public:
     explicit TMemo(QWidget* parent = nullptr);
 
@@ -16,12 +18,13 @@ public:
     // Replaces the text by the source's strings, one per line.
     void SetLines(const TStringList& source);
 
-    // Scratch list through which a form description's "Lines.Strings" is read;
-    // LinesRead shows it.
-    TStringList& LinesBuffer() { return buffer_; }
-    void LinesRead() { SetLines(buffer_); }
+    // After a form description was read: shows the lines it held.
+    Q_INVOKABLE void Loaded() { SetLines(buffer_); }
 
 private:
+    // Scratch list through which a form description's "Lines.Strings" is read.
+    TPersistent* LinesPersistent() { return &buffer_; }
+
     TStringList buffer_;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/widgets/SpeedButton.h"
 
+#include "platform/forms/FormDescription.h"
+
 #include <QBitmap>
 #include <QIcon>
 
@@ -73,6 +75,16 @@ bool TSpeedButton::SetGlyphData(const std::string& bytes) {
         return false;
     SetGlyph(image);
     return true;
+}
+
+void TSpeedButton::TGlyphFiler::DefineProperties(TFiler& Filer) {
+    Filer.DefineProperty(
+        "Data",
+        [this](TReader& Reader) {
+            if (!button_.SetGlyphData(Reader.ReadBinary()))
+                throw EFormError("Glyph.Data holds no bitmap");
+        },
+        {}, false);
 }
 
 QPixmap TSpeedButton::GlyphImage(int index) const {

@@ -8,6 +8,7 @@
 // The glyph holds NumGlyphs images of equal width side by side: the first is
 // the normal look, the second the disabled look. The colour of its bottom-left
 // pixel is transparent.
+#include "platform/forms/StringList.h"  // TPersistent
 #include "platform/widgets/CustomGrid.h" // TWidgetNotifyEvent
 
 #include <QImage>
@@ -22,6 +23,8 @@ class TSpeedButton : public QToolButton {
     Q_PROPERTY(bool AllowAllUp READ AllowAllUp WRITE SetAllowAllUp)
     Q_PROPERTY(bool Down READ Down WRITE SetDown)
     Q_PROPERTY(int NumGlyphs READ NumGlyphs WRITE SetNumGlyphs)
+    Q_PROPERTY(platform::TPersistent* Glyph READ GlyphPersistent)
+    Q_PROPERTY(platform::TWidgetNotifyEvent OnClick MEMBER OnClick)
 
 public:
     explicit TSpeedButton(QWidget* parent = nullptr);
@@ -49,6 +52,18 @@ protected:
     void checkStateSet() override;
 
 private:
+    // The glyph as a form description streams it: "Glyph.Data".
+    class TGlyphFiler : public TPersistent {
+    public:
+        explicit TGlyphFiler(TSpeedButton& button) : button_(button) {}
+        void DefineProperties(TFiler& Filer) override;
+
+    private:
+        TSpeedButton& button_;
+    };
+    TPersistent* GlyphPersistent() { return &glyphFiler_; }
+
+    TGlyphFiler glyphFiler_{*this};
     int groupIndex_ = 0;
     bool allowAllUp_ = false;
     int numGlyphs_ = 1;
