@@ -6,10 +6,7 @@
 #include "app/Unit2.h"
 #include "tests/common/DialogRecorder.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
-
-#include <cstdlib>
 
 static void BM_OpenMainWindow(benchmark::State& state) {
     DialogRecorder dialogs;
@@ -29,13 +26,3 @@ static void BM_OpenFlagNamesEditor(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenFlagNamesEditor)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("QT_SCALE_FACTOR", "1", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

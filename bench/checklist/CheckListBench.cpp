@@ -3,11 +3,8 @@
 // full repaint of such a list.
 #include "checklist/ChkList.h"
 
-#include <QApplication>
 #include <QPixmap>
 #include <benchmark/benchmark.h>
-
-#include <cstdlib>
 
 static void FillList(TCheckListStrings& items) {
     for (int i = 0; i < 24; ++i)
@@ -45,12 +42,3 @@ static void BM_RepaintWholeList(benchmark::State& state) {
         box.viewport()->render(&target);
 }
 BENCHMARK(BM_RepaintWholeList);
-
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("QT_SCALE_FACTOR", "1", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -184,9 +184,10 @@ void bindEvent(TForm& form, QObject* component, const TFormProperty& p) {
     const QMetaProperty event = index < 0 ? QMetaProperty() : meta->property(index);
     if (index < 0 || !QMetaType::canConvert(QMetaType::fromType<TFormHandler>(), event.metaType()))
         fail(component, p.name, "no such event");
+    // Handlers are declared by the form's classes, never by QWidget or QObject.
     bool named = false;
     const QMetaObject* formMeta = form.metaObject();
-    for (int i = 0; i < formMeta->methodCount(); ++i) {
+    for (int i = TForm::staticMetaObject.methodOffset(); i < formMeta->methodCount(); ++i) {
         const QMetaMethod method = formMeta->method(i);
         if (method.name() != p.value.text.c_str())
             continue;
