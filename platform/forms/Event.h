@@ -36,14 +36,15 @@ struct TFormHandler {
 
 template <class... Args> class TEvent : public std::function<void(Args...)> {
     using Base = std::function<void(Args...)>;
+    // Any callable that takes the event's arguments, other than an event.
+    template <class F>
+    static constexpr bool IsHandler =
+        !std::is_same_v<std::remove_cvref_t<F>, TEvent> && std::is_invocable_r_v<void, F&, Args...>;
 
 public:
-    TEvent() noexcept { RegisterConverter(); }
-    TEvent(std::nullptr_t) noexcept { RegisterConverter(); }
-    template <class F>
-        requires(!std::is_same_v<std::remove_cvref_t<F>, TEvent> &&
-                 std::is_invocable_r_v<void, F&, Args...>)
-    TEvent(F f) : Base(std::move(f)) {}
+    TEvent() { RegisterConverter(); }
+    TEvent(std::nullptr_t) { RegisterConverter(); }
+    template <class F, class = std::enable_if_t<IsHandler<F>>> TEvent(F f) : Base(std::move(f)) {}
 
     // Handlers have no identity: two events are alike only when both are unset.
     bool operator==(const TEvent& other) const { return !*this && !other; }
@@ -58,8 +59,8 @@ public:
                        index = handler.method.methodIndex()](Args... args) {
             if (!form)
                 return;
-            void* argv[] = {nullptr, const_cast<void*>(
-                                         static_cast<const void*>(std::addressof(args)))...};
+            void* argv[] = {nullptr,
+                            const_cast<void*>(static_cast<const void*>(std::addressof(args)))...};
             QMetaObject::metacall(form, QMetaObject::InvokeMetaMethod, index, argv);
         });
     }
@@ -79,10 +80,8 @@ private:
     // such a parameter must name its type in full ("platform::TCloseAction&").
     template <class A> static bool FitsParameter(const QMetaMethod& method, int i) {
         const QMetaType type = QMetaType::fromType<std::remove_cvref_t<A>>();
-        if constexpr (std::is_lvalue_reference_v<A> &&
-                      !std::is_const_v<std::remove_reference_t<A>>)
-            return method.parameterTypeName(i) ==
-                   QMetaObject::normalizedType(type.name()) + '&';
+        if constexpr (std::is_lvalue_reference_v<A> && !std::is_const_v<std::remove_reference_t<A>>)
+            return method.parameterTypeName(i) == QMetaObject::normalizedType(type.name()) + '&';
         else
             return method.parameterMetaType(i) == type;
     }

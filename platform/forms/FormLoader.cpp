@@ -197,7 +197,8 @@ void bindEvent(TForm& form, QObject* component, const TFormProperty& p) {
             return;
     }
     fail(component, p.name,
-         named ? p.value.text + " does not fit the event" : "the form has no handler " + p.value.text);
+         named ? p.value.text + " does not fit the event"
+               : "the form has no handler " + p.value.text);
 }
 
 // A dotted property's prefix names the component's Q_PROPERTY that returns

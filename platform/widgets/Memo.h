@@ -19,7 +19,10 @@ public:
     void SetLines(const TStringList& source);
 
     // After a form description was read: shows the lines it held.
-    Q_INVOKABLE void Loaded() { SetLines(buffer_); }
+    Q_INVOKABLE void Loaded() {
+        SetLines(buffer_);
+        buffer_.Clear();
+    }
 
 private:
     // Scratch list through which a form description's "Lines.Strings" is read.

@@ -1,5 +1,5 @@
-#include "platform/forms/Form.h"
 #include "platform/forms/FormLoader.h"
+#include "platform/forms/Form.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/ComboBox.h"
 #include "platform/widgets/CustomGrid.h"
@@ -100,13 +100,16 @@ TEST(FormLoader, ReportsWhatDoesNotFitAtLoad) {
          "Grid1.OnKeyDown: Grid1KeyByValue does not fit the event"},
         {"MisspeltEvent", "  object Button1: TButton\n    OnClik = Button1Click\n  end\n",
          "Button1.OnClik: no such event"},
-        {"PropertyThatIsNoEvent", "  object Button1: TButton\n    OnCaption = Button1Click\n  end\n",
+        {"PropertyThatIsNoEvent",
+         "  object Button1: TButton\n    OnCaption = Button1Click\n  end\n",
          "Button1.OnCaption: no such event"},
         {"NoHandlerName", "  object Button1: TButton\n    OnClick = 'Button1Click'\n  end\n",
          "Button1.OnClick: a handler name is expected"},
-        {"UnknownGroup", "  object ComboBox1: TComboBox\n    Itemz.Strings = (\n      'a')\n  end\n",
+        {"UnknownGroup",
+         "  object ComboBox1: TComboBox\n    Itemz.Strings = (\n      'a')\n  end\n",
          "ComboBox1.Itemz.Strings: no such property"},
-        {"GroupOfAPlainProperty", "  object Button1: TButton\n    Caption.Strings = (\n      'a')\n  end\n",
+        {"GroupOfAPlainProperty",
+         "  object Button1: TButton\n    Caption.Strings = (\n      'a')\n  end\n",
          "Button1.Caption.Strings: no such property"},
         {"ListOfTheWrongKind", "  object ComboBox1: TComboBox\n    Items.Strings = 5\n  end\n",
          "ComboBox1.Items: "},
