@@ -2,10 +2,13 @@
 
 #include "trace/MapText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
 
@@ -25,6 +28,49 @@ namespace {
 
 constexpr std::intptr_t DefaultMarkerOffset = 0x200;
 constexpr int FileBufferSize = 8192;
+constexpr std::size_t BlockBytes = 64 * 1024;
+constexpr std::size_t MostCachedBlocks = 64; // 4 MiB
+// The most line entries reserved ahead (32 MiB of pointers); a bigger map
+// grows the list as it is read.
+constexpr std::uintmax_t MostReservedEntries = 4u << 20;
+
+// The blocks of freed lists, kept for the next reading of a map. Freed to the
+// C library, they may go back to the system at once, and the next reading
+// (every test and benchmark pass reads the map again) pays a page fault for
+// each page. Never destroyed: a list may be freed during the program's exit.
+class BlockCache {
+public:
+    using Block = std::unique_ptr<std::byte[]>;
+
+    Block Take() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!blocks_.empty()) {
+                Block block = std::move(blocks_.back());
+                blocks_.pop_back();
+                return block;
+            }
+        }
+        return std::make_unique_for_overwrite<std::byte[]>(BlockBytes);
+    }
+
+    void Give(std::vector<Block>& blocks) {
+        std::lock_guard lock(mutex_);
+        for (Block& block : blocks)
+            if (blocks_.size() < MostCachedBlocks)
+                blocks_.push_back(std::move(block));
+        blocks.clear();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<Block> blocks_;
+};
+
+BlockCache& blockCache() {
+    static BlockCache* cache = new BlockCache;
+    return *cache;
+}
 
 std::intptr_t markerAddress() {
     return reinterpret_cast<std::intptr_t>(&TextStart);
@@ -162,24 +208,52 @@ void TRangeList::SetCapacity(int capacity) {
     if (capacity < Count())
         capacity = Count();
     items_.resize(static_cast<std::size_t>(capacity), nullptr);
+    inBlock_.resize(static_cast<std::size_t>(capacity), false);
+}
+
+// Grows as the platform's list does when asked for no capacity.
+void TRangeList::grow() {
+    const int cap = Capacity();
+    SetCapacity(cap + (cap > 64 ? cap / 4 : cap > 8 ? 16 : 4));
 }
 
 int TRangeList::Add(TAddressEntry* entry) {
-    if (count_ == items_.size()) {
-        // Grow as the platform's list does when asked for no capacity.
-        const int cap = Capacity();
-        SetCapacity(cap + (cap > 64 ? cap / 4 : cap > 8 ? 16 : 4));
-    }
+    if (count_ == items_.size())
+        grow();
     items_[count_] = entry;
+    inBlock_[count_] = false;
     return static_cast<int>(count_++);
+}
+
+template <class Entry> Entry* TRangeList::addInBlock() {
+    static_assert(alignof(Entry) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ &&
+                  sizeof(Entry) <= BlockBytes);
+    std::size_t at = (blockUsed_ + alignof(Entry) - 1) / alignof(Entry) * alignof(Entry);
+    if (blocks_.empty() || at + sizeof(Entry) > BlockBytes) {
+        blocks_.push_back(blockCache().Take());
+        at = 0;
+    }
+    if (count_ == items_.size())
+        grow();
+    auto* entry = new (blocks_.back().get() + at) Entry;
+    blockUsed_ = at + sizeof(Entry);
+    items_[count_] = entry;
+    inBlock_[count_] = true;
+    ++count_;
+    return entry;
 }
 
 void TRangeList::FreeAll() {
     for (std::size_t i = 0; i < count_; ++i) {
-        delete items_[i];
+        if (inBlock_[i])
+            items_[i]->~TAddressEntry();
+        else
+            delete items_[i];
         items_[i] = nullptr;
     }
     count_ = 0;
+    blockCache().Give(blocks_);
+    blockUsed_ = 0;
 }
 
 void TRangeList::applyCapacityRule() {
@@ -217,6 +291,16 @@ void TRangeList::ReadMapFile(const std::string& FileName, std::vector<std::strin
     if (!file.IsOpen())
         return;
     UnitIndexer units(UnitNames);
+    // A line entry takes 20 characters of the map, so the map's size bounds
+    // their number. Reserved, not filled: the capacity rule still decides
+    // Capacity, and pages never written cost nothing, but the list is not
+    // copied over and over as it grows.
+    std::error_code sizeUnknown;
+    if (const auto bytes = std::filesystem::file_size(FileName, sizeUnknown); !sizeUnknown) {
+        items_.reserve(count_ +
+                       static_cast<std::size_t>(std::min(bytes / 20, MostReservedEntries)));
+        inBlock_.reserve(items_.capacity());
+    }
 
     std::string_view line;
     while (file.ReadLine(line) && !contains(line, "Publics by Value")) {
@@ -246,12 +330,13 @@ void TRangeList::ReadMapFile(const std::string& FileName, std::vector<std::strin
             const std::size_t start = static_cast<std::size_t>(cell) * 20; // 0-based
             if (line.size() <= start + 19)
                 break;
-            auto entry = std::make_unique<TRange>();
-            entry->LineNumber = maptext::DecimalField(line, start + 1, 6);
-            entry->Address =
+            const std::int32_t lineNumber = maptext::DecimalField(line, start + 1, 6);
+            const std::intptr_t address =
                 static_cast<std::intptr_t>(maptext::HexField(line, start + 13)) + AddrDelta;
+            TRange* entry = addInBlock<TRange>();
+            entry->LineNumber = lineNumber;
+            entry->Address = address;
             entry->UnitIndex = unitIndex;
-            Add(entry.release());
         }
         applyCapacityRule();
     }
@@ -267,10 +352,11 @@ void TRangeList::ReadMapFile1(const std::string& FileName) {
     }
     while (file.ReadLine(line) && !contains(line, "Line numbers for")) {
         if (contains(line, "0001:")) {
-            auto entry = std::make_unique<TRange1>();
-            entry->Address = static_cast<std::intptr_t>(maptext::HexField(line, 7)) + AddrDelta;
+            const std::intptr_t address =
+                static_cast<std::intptr_t>(maptext::HexField(line, 7)) + AddrDelta;
+            TRange1* entry = addInBlock<TRange1>();
+            entry->Address = address;
             entry->SymbolName = maptext::Field(line, 22, 99);
-            Add(entry.release());
         }
         applyCapacityRule();
     }

@@ -4,7 +4,9 @@
 //
 // Addresses are pointer-sized: on a 64-bit system run-time code addresses do
 // not fit 32 bits. Offsets in the map stay 8 hexadecimal digits.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -48,6 +50,10 @@ extern "C" void TextStart();
 
 // A pointer list that owns its entries (all of one kind). Count and capacity
 // are kept apart, as the capacity rule of the readers works on both.
+//
+// The readers make their entries in blocks the list holds rather than one
+// heap allocation each: a big map has tens of thousands of lines, and their
+// allocations cost more than reading the lines.
 class TRangeList {
 public:
     TRangeList() = default;
@@ -64,7 +70,7 @@ public:
     TRange* Range(int index) const { return static_cast<TRange*>(Item(index)); }
     TRange1* Range1(int index) const { return static_cast<TRange1*>(Item(index)); }
 
-    // Destroys every entry; the capacity stays.
+X
     void FreeAll();
     // The index of the entry with the greatest address not above Key (0 when
     // Key is below the first). Requires a non-empty list.
@@ -81,7 +87,13 @@ public:
 private:
     void applyCapacityRule();
     int findIn(std::intptr_t Key, int lo, int hi) const;
+    // Adds an entry made in the list's blocks; the list destroys it in place.
+    template <class Entry> Entry* addInBlock();
+    void grow();
 
     std::vector<TAddressEntry*> items_; // size is the capacity
+    std::vector<bool> inBlock_;         // per item: made in a block, not by new
     std::size_t count_ = 0;
+    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    std::size_t blockUsed_ = 0; // bytes taken in the last block
 };

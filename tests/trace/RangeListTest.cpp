@@ -179,6 +179,46 @@ TEST_F(MapReaderTest, ReadsEveryLandmarkOfAFullMap) {
     EXPECT_EQ(publics.Range1(3)->Address, 0x30A + AddrDelta) << "hex digits of either case";
 }
 
+// The readers make their entries in the list's own blocks; entries added by
+// hand sit beside them. Enough lines for several blocks, long symbol names.
+TEST_F(MapReaderTest, AListFreedAndReadAgainHoldsTheSameEntries) {
+    std::vector<std::string> map = {"  Address         Publics by Value",
+                                    " 0001:00000100       TextStart"};
+    for (int i = 0; i < 300; ++i)
+        map.push_back(
+            " 0001:" + QString::number(0x1000 + i, 16).rightJustified(8, '0').toStdString() +
+            "       a_symbol_name_longer_than_a_short_string_" + std::to_string(i));
+    map.push_back("Line numbers for Unit1(Unit1.cpp) segment .text");
+    for (int i = 0; i < 2000; ++i) {
+        std::string row;
+        for (int cell = 0; cell < 4; ++cell) {
+            const int n = i * 4 + cell;
+            row += QString::number(n + 1).rightJustified(6).toStdString() + " 0001:" +
+                   QString::number(0x10000 + n * 2, 16).rightJustified(8, '0').toStdString();
+        }
+        map.push_back(row);
+    }
+    map.push_back("Program entry point at 0001:00000000");
+    const std::string name = writeMap(map);
+
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        readBoth(name);
+        lines.Add(new TRange); // by hand, after the reader's
+        ASSERT_EQ(lines.Count(), 1 + 8000 + 1);
+        ASSERT_EQ(publics.Count(), 1 + 301);
+        EXPECT_EQ(lines.Range(8000)->LineNumber, 8000);
+        EXPECT_EQ(lines.Range(8000)->Address, 0x10000 + 7999 * 2 + AddrDelta);
+        EXPECT_EQ(publicName(301), "a_symbol_name_longer_than_a_short_string_299");
+        const int capacity = lines.Capacity();
+        lines.FreeAll();
+        publics.FreeAll();
+        EXPECT_EQ(lines.Capacity(), capacity);
+        lines.Add(new TRange);
+        publics.Add(new TRange1);
+    }
+}
+
 TEST_F(MapReaderTest, ReadsLinesEndedByLineFeedAlone) {
     readBoth(writeMap(FullMap, "\n"));
     EXPECT_EQ(lines.Count(), 10);
