@@ -70,7 +70,8 @@ public:
     TRange* Range(int index) const { return static_cast<TRange*>(Item(index)); }
     TRange1* Range1(int index) const { return static_cast<TRange1*>(Item(index)); }
 
-X
+    // Destroys every entry; the capacity stays. The readers' blocks are kept
+    // for the next reading of a map, by this list or another.
     void FreeAll();
     // The index of the entry with the greatest address not above Key (0 when
     // Key is below the first). Requires a non-empty list.
