@@ -2,8 +2,8 @@
 
 #include "app/FlagNamesFile.h"
 #include "platform/os/AppendFile.h"
-#include "platform/serial/ComPort.h"
 #include "platform/os/WholeFile.h"
+#include "platform/serial/ComPort.h"
 
 #include <filesystem>
 
@@ -143,6 +143,19 @@ bool TConfigHistory::RecordWrite(const std::string& Port, const TWrittenFlags& B
                                  const TWrittenFlags& Written, TWriteOutcome Outcome,
                                  std::string* Why) {
     return Append(WriteLine(HistoryTime(FNow()), Port, Before, Written, Outcome), Why);
+}
+
+bool TConfigHistory::RecordWriteAndReadBack(const std::string& Port, const TReadFlags& Before,
+                                            const TBusMessage& Write, const TGemSession& Session,
+                                            TWriteOutcome& Outcome, std::string* Why) {
+    if (Outcome == TWriteOutcome::Ok && Session.ConfigRead() &&
+        !TGemSession::Holds(Session.GemConfig, Write))
+        Outcome = TWriteOutcome::Mismatch;
+    bool written =
+        RecordWrite(Port, WrittenPart(Before), TGemSession::WrittenFlagsOf(Write), Outcome, Why);
+    if (Session.ConfigRead())
+        written = RecordRead(Port, Session.LastReadFlags(), written ? Why : nullptr) && written;
+    return written;
 }
 
 bool TConfigHistory::Append(const std::string& Line, std::string* Why) {

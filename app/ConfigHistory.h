@@ -66,6 +66,14 @@ public:
     bool RecordWrite(const std::string& Port, const TWrittenFlags& Before,
                      const TWrittenFlags& Written, TWriteOutcome Outcome,
                      std::string* Why = nullptr);
+    // After a write (Write, built on the read Before) and its read-back, whose
+    // answer Session holds when it succeeded: the write's line, then the
+    // read-back's. An answered write that the read-back does not hold is
+    // recorded, and left in Outcome, as a mismatch. False, with Why of the
+    // first failure, when a line could not be written.
+    bool RecordWriteAndReadBack(const std::string& Port, const TReadFlags& Before,
+                                const TBusMessage& Write, const TGemSession& Session,
+                                TWriteOutcome& Outcome, std::string* Why = nullptr);
 
     // The clock of the time stamps; tests set a fixed one.
     void SetClock(std::function<QDateTime()> Now) { FNow = std::move(Now); }

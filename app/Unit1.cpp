@@ -209,16 +209,9 @@ void TForm1::CheckListBox1DblClick(QObject*) {
     FWriteAwaitingOutcome = true;
     ReadConfig();
     FWriteAwaitingOutcome = false;
-    // A read-back that differs from what was written makes an answered write a mismatch.
-    if (outcome == TWriteOutcome::Ok && FSession.ConfigRead() &&
-        !TGemSession::Holds(FSession.GemConfig, write))
-        outcome = TWriteOutcome::Mismatch;
-    ReportHistoryFailure(FHistory.RecordWrite(HistoryPort(), WrittenPart(before),
-                                              TGemSession::WrittenFlagsOf(write), outcome, &why),
-                         why);
-    if (FSession.ConfigRead())
-        ReportHistoryFailure(FHistory.RecordRead(HistoryPort(), FSession.LastReadFlags(), &why),
-                             why);
+    ReportHistoryFailure(
+        FHistory.RecordWriteAndReadBack(HistoryPort(), before, write, FSession, outcome, &why),
+        why);
 }
 
 void TForm1::CheckListBox1StateChange(QObject*, int Index, TCheckState& NewState) {

@@ -65,8 +65,6 @@ private:
     std::string HistoryPort() const;
     // Shows the first failure of the history in a run; later ones pass quietly.
     void ReportHistoryFailure(bool Written, const std::string& Why);
-    // Records the read that a write is built on, then the write's outcome.
-    void RecordWrite(const TWrittenFlags& Before, TWriteOutcome Outcome);
 
     const platform::TPlatformParts FParts;
     TGemSession FSession;

@@ -179,14 +179,9 @@ TExitStatus TGemLink::Write(const TWrittenFlags& Flags) {
     // Read back whatever the answer: it shows what the module holds now. Its
     // line goes to the history after the write's.
     const TExitStatus readBack = outcome == TWriteOutcome::NoEcho ? ExitNoConverter : Read(false);
-    if (outcome == TWriteOutcome::Ok && readBack == ExitDone &&
-        !TGemSession::Holds(FSession.GemConfig, write))
-        outcome = TWriteOutcome::Mismatch;
-    CheckHistory(FHistory.RecordWrite(HistoryPort(), WrittenPart(before),
-                                      TGemSession::WrittenFlagsOf(write), outcome, &why),
-                 why);
-    if (readBack == ExitDone)
-        CheckHistory(FHistory.RecordRead(HistoryPort(), FSession.LastReadFlags(), &why), why);
+    CheckHistory(
+        FHistory.RecordWriteAndReadBack(HistoryPort(), before, write, FSession, outcome, &why),
+        why);
     if (outcome == TWriteOutcome::Mismatch)
         return Failed(ExitNotHeld,
                       "the module answered the write but does not hold it: it holds " +
