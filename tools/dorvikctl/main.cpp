@@ -88,7 +88,7 @@ TExitStatus restoreFlags(const std::optional<int>& Entry, TWrittenFlags& Flags) 
             return wrongUse("the history " + history.FileName() +
                             " holds no configuration read yet: nothing to restore.");
     }
-    Flags = {chosen->Flags[0], chosen->Flags[1], chosen->Flags[2], chosen->Flags[3]};
+    Flags = WrittenPart(chosen->Flags);
     return ExitDone;
 }
 
