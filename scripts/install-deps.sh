@@ -5,12 +5,12 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config ccache
   qt6-base-dev qt6-serialport-dev libgl-dev libvulkan-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libdw-dev libelf-dev
   xvfb xauth fonts-dejavu-core
-  desktop-file-utils dpkg-dev
+  desktop-file-utils dpkg-dev lintian file scdoc man-db
 )
 if (($# > 0)); then PACKAGES=("$@"); fi
 

@@ -1,23 +1,54 @@
 #!/usr/bin/env bash
 # Builds the Debian package of this build tree into a temporary folder and
 # checks that its dependencies were taken from the binaries (the Qt serial port
-# library is linked by dorvik alone) and that it holds what an install holds.
+# library is linked by dorvik alone), that it holds what an install holds, that
+# lintian finds nothing but the reasoned overrides, and that the programs ship
+# stripped with their debug symbols in the -dbgsym package while the link map
+# still belongs to the shipped code.
 set -euo pipefail
 build="$1"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >/dev/null
-deb="$(ls "$out"/*.deb)"
+deb="$(ls "$out"/dorvik_*.deb)"
+ddeb="$(ls "$out"/dorvik-dbgsym_*.ddeb)"
 
 status=0
+fail() { echo "$*"; status=1; }
 depends="$(dpkg-deb -f "$deb" Depends)"
 for lib in libqt6serialport6 libqt6widgets6 libc6; do
-  [[ "$depends" == *"$lib"* ]] || { echo "Depends lacks $lib: $depends"; status=1; }
+  [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 contents="$(dpkg-deb -c "$deb")"
 for path in ./usr/bin/dorvik ./usr/bin/dorvik.map ./usr/share/applications/dorvik.desktop \
-            ./usr/share/icons/hicolor/scalable/apps/dorvik.svg; do
-  grep -q " $path\$" <<<"$contents" || { echo "package lacks $path"; status=1; }
+            ./usr/share/icons/hicolor/scalable/apps/dorvik.svg \
+            ./usr/share/doc/dorvik/copyright ./usr/share/doc/dorvik/changelog.gz; do
+  grep -q " $path\$" <<<"$contents" || fail "package lacks $path"
 done
+
+# lintian: no error and no warning; what it would say otherwise is listed in the
+# package's overrides with a reason.
+if command -v lintian >/dev/null; then
+  findings="$(lintian --tag-display-limit 0 "$deb" "$ddeb" 2>&1 | grep -E '^[EW]: ' || true)"
+  [[ -z "$findings" ]] || fail "lintian: $findings"
+else
+  fail "lintian not found (package lintian)"
+fi
+
+# Stripped programs whose code is the build's own: the build id of the shipped
+# dorvik is the one of build/bin/dorvik, whose map ships beside it unchanged,
+# and the -dbgsym package holds that build id's symbols.
+unpacked="$out/root"
+dpkg-deb -x "$deb" "$unpacked"
+for program in dorvik dorvikctl gemsim traceview; do
+  file "$unpacked/usr/bin/$program" | grep -q ', stripped' || fail "$program ships unstripped"
+done
+build_id() { readelf -n "$1" | sed -n 's/.*Build ID: //p'; }
+id="$(build_id "$build/bin/dorvik")"
+[[ "$(build_id "$unpacked/usr/bin/dorvik")" == "$id" ]] || fail "the shipped dorvik is not the built one"
+cmp -s "$unpacked/usr/bin/dorvik.map" "$build/bin/dorvik.map" || fail "the shipped map differs from the built one"
+debug_contents="$(dpkg-deb -c "$ddeb")"
+grep -q "usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" <<<"$debug_contents" ||
+  fail "the -dbgsym package lacks the symbols of dorvik ($id)"
 exit $status

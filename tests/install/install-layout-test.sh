@@ -23,6 +23,9 @@ done
 expect bin/dorvik.map
 expect share/applications/dorvik.desktop
 expect share/icons/hicolor/scalable/apps/dorvik.svg
+for page in dorvik dorvikctl gemsim traceview; do
+  expect "share/man/man1/$page.1.gz"
+done
 
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$prefix/share/applications/dorvik.desktop" || status=1
