@@ -1,8 +1,8 @@
 // gemsim --replay in-process: a capture read back, and played to requests
 // that come in, with time passed by hand.
+#include "tools/gemsim/Replay.h"
 #include "tools/gemsim/CaptureFile.h"
 #include "tools/gemsim/Options.h"
-#include "tools/gemsim/Replay.h"
 
 #include "buslink/Frame.h"
 
@@ -95,9 +95,10 @@ TEST(CaptureFile, RefusesABadLineWithItsNumberAndWhy) {
 
 TEST(CaptureFile, TakesEchoAndAnswerFromTheStreamReadDespiteNoiseAndSplitReads) {
     // The echo and the answer split over three reads, line noise among them.
-    const std::string text = Header + Line(0.0, 'T', Read) + Line(0.05, 'R', Bytes{0x00, 0x01}) +
-                             Line(0.1, 'R', Read + Bytes{Flags81[0], Flags81[1]}) +
-                             Line(0.2, 'R', Bytes(Flags81.begin() + 2, Flags81.end()) + Bytes{0xFF});
+    const std::string text =
+        Header + Line(0.0, 'T', Read) + Line(0.05, 'R', Bytes{0x00, 0x01}) +
+        Line(0.1, 'R', Read + Bytes{Flags81[0], Flags81[1]}) +
+        Line(0.2, 'R', Bytes(Flags81.begin() + 2, Flags81.end()) + Bytes{0xFF});
     const gemsim::Capture capture = Parse(text);
     ASSERT_EQ(capture.requests.count(Read), 1u);
     const gemsim::RecordedExchange& e = capture.requests.at(Read).at(0);
@@ -114,9 +115,9 @@ namespace {
 struct Sequence {
     const char* name;
     std::string capture;
-    std::vector<Bytes> sent;     // requests, one after the other
-    std::vector<Bytes> replies;  // what came back for each, echo and answer
-    int unmatched;               // requests not in the capture
+    std::vector<Bytes> sent;      // requests, one after the other
+    std::vector<Bytes> replies;   // what came back for each, echo and answer
+    int unmatched;                // requests not in the capture
     std::vector<int> unusedLines; // recorded exchanges never played
 };
 
@@ -189,8 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {}},
         Sequence{"AnswersNeverPlayedAreNamedByTheirLine",
                  Header + Line(0, 'T', Read) + Line(0.1, 'R', Read + Flags81) +
-                     Line(0.2, 'T', Read) + Line(0.3, 'R', Read + Flags83) +
-                     Line(0.4, 'T', Stop) + Line(0.5, 'R', Stop),
+                     Line(0.2, 'T', Read) + Line(0.3, 'R', Read + Flags83) + Line(0.4, 'T', Stop) +
+                     Line(0.5, 'R', Stop),
                  {Read},
                  {Read + Flags81},
                  0,
@@ -205,8 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Replay, AnswersAfterTheRecordedDelayOrTheReplyDelayGiven) {
-    const std::string text = Header + Line(10.0, 'T', Start) + Line(10.01, 'R', Start) +
-                             Line(10.12, 'R', Started);
+    const std::string text =
+        Header + Line(10.0, 'T', Start) + Line(10.01, 'R', Start) + Line(10.12, 'R', Started);
     gemsim::Replay recorded(Parse(text), std::nullopt, nullptr);
     EXPECT_EQ(recorded.OnInput(Start.data(), Start.size(), 1000), Start); // the echo at once
     EXPECT_EQ(recorded.NextEventMs(), 1120);
@@ -223,8 +224,8 @@ TEST(Replay, AnswersAfterTheRecordedDelayOrTheReplyDelayGiven) {
 
 TEST(Replay, OptionsTakeTheCaptureAndRefuseWhatItDecides) {
     std::string error;
-    const char* good[] = {"gemsim", "--replay", "c.txt", "--replay-strict", "--link", "/tmp/g",
-                          "--reply-delay", "7"};
+    const char* good[] = {"gemsim", "--replay", "c.txt",         "--replay-strict",
+                          "--link", "/tmp/g",   "--reply-delay", "7"};
     auto o = gemsim::ParseOptions(8, const_cast<char**>(good), error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->replayFile, "c.txt");

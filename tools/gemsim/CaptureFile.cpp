@@ -125,9 +125,8 @@ public:
                     continue;
                 }
                 const double after = lines_[frame.entry].seconds - sent;
-                exchange.answer.push_back(
-                    {frame.bytes, static_cast<std::int64_t>(std::llround(std::max(0.0, after) *
-                                                                         1000.0))});
+                exchange.answer.push_back({frame.bytes, static_cast<std::int64_t>(std::llround(
+                                                            std::max(0.0, after) * 1000.0))});
             }
             capture.anyEcho = capture.anyEcho || exchange.echo;
             capture.requests[request.bytes].push_back(std::move(exchange));
@@ -203,9 +202,9 @@ std::optional<Capture> ParseCapture(const std::string& text, std::string& error)
         if (!session.Empty() && seconds < session.LastSeconds())
             return fail("the time " + words[0] + " is before the time of the line before it");
         if (words.size() < 2 || (words[1] != "T" && words[1] != "R"))
-            return fail(words.size() < 2 ? std::string("no direction (T or R) after the time")
-                                         : "\"" + words[1] +
-                                               "\" is neither T (written) nor R (read)");
+            return fail(words.size() < 2
+                            ? std::string("no direction (T or R) after the time")
+                            : "\"" + words[1] + "\" is neither T (written) nor R (read)");
         if (words.size() < 3)
             return fail("no bytes after " + words[1]);
         Bytes bytes;

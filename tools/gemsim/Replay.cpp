@@ -99,8 +99,8 @@ std::vector<Replay::Unused> Replay::UnusedAnswers() const {
 }
 
 std::string Replay::Summary() const {
-    std::string text = "gemsim: replay: " + std::to_string(answered_) +
-                       " requests played from the capture";
+    std::string text =
+        "gemsim: replay: " + std::to_string(answered_) + " requests played from the capture";
     int unmatched = 0;
     for (const auto& [request, times] : unmatched_)
         unmatched += times;
