@@ -14,6 +14,7 @@
 // The frames read after a request, up to the next one, belong to it: the first
 // that equals the request is its echo, the others its answer.
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,6 +23,16 @@
 namespace gemsim {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// Frames as map keys: shorter first, then by their bytes. (The vector's own
+// ordering sets off a false bounds warning of g++ 12.)
+struct BytesLess {
+    bool operator()(const Bytes& a, const Bytes& b) const {
+        if (a.size() != b.size())
+            return a.size() < b.size();
+        return !a.empty() && std::memcmp(a.data(), b.data(), a.size()) < 0;
+    }
+};
 
 struct RecordedFrame {
     Bytes bytes;
@@ -40,7 +51,7 @@ struct RecordedExchange {
 
 struct Capture {
     // Every request frame, each time it was written, in order.
-    std::map<Bytes, std::vector<RecordedExchange>> requests;
+    std::map<Bytes, std::vector<RecordedExchange>, BytesLess> requests;
     // Whether any request came back as an echo: the converter was there.
     bool anyEcho = false;
     int requestCount = 0;

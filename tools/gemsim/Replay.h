@@ -56,8 +56,8 @@ private:
     Capture capture_;
     std::optional<int> replyDelayMs_;
     FrameLog log_;
-    std::map<Bytes, int> seen_;      // requests of the capture, times seen
-    std::map<Bytes, int> unmatched_; // requests not in it, times seen
+    std::map<Bytes, int, BytesLess> seen_;      // requests of the capture, times seen
+    std::map<Bytes, int, BytesLess> unmatched_; // requests not in it, times seen
     int answered_ = 0;
     std::uint8_t input_[32] = {}; // never more than one frame plus one byte is held
     int inputLength_ = 0;
