@@ -145,8 +145,7 @@ std::optional<Capture> loadCapture(const std::string& path) {
     if (!capture)
         std::fprintf(stderr, "gemsim: %s, %s\n", path.c_str(), why.c_str());
     else if (capture->requestCount == 0)
-        std::fprintf(stderr, "gemsim: %s holds no request: none will be answered\n",
-                     path.c_str());
+        std::fprintf(stderr, "gemsim: %s holds no request: none will be answered\n", path.c_str());
     return capture;
 }
 
@@ -275,14 +274,13 @@ int main(int argc, char** argv) {
             (!player.UnmatchedRequests().empty() || !player.UnusedAnswers().empty()))
             status = 1;
     } else {
-        GemSim sim(options, logFrame,
-                   [&options](const std::array<std::uint8_t, 5>& flags) {
-                       if (options.stateFile.empty())
-                           return;
-                       if (!saveState(options.stateFile, flags))
-                           std::fprintf(stderr, "gemsim: cannot save %s: %s\n",
-                                        options.stateFile.c_str(), std::strerror(errno));
-                   });
+        GemSim sim(options, logFrame, [&options](const std::array<std::uint8_t, 5>& flags) {
+            if (options.stateFile.empty())
+                return;
+            if (!saveState(options.stateFile, flags))
+                std::fprintf(stderr, "gemsim: cannot save %s: %s\n", options.stateFile.c_str(),
+                             std::strerror(errno));
+        });
         run(sim, master, slave, lineNoise);
     }
 
