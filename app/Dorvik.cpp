@@ -1,7 +1,8 @@
 // The program file: trace facility, the two windows, the event loop, the
-// exit chain.
+// exit chain. DORVIK_CAPTURE=FILE records every byte on the port into FILE.
 #include "app/Unit1.h"
 #include "app/Unit2.h"
+#include "app/WindowCapture.h"
 #include "platform/forms/FormDescription.h"
 #include "platform/os/Application.h"
 #include "platform/os/ExitChain.h"
@@ -9,6 +10,8 @@
 #include "trace/Trace.h"
 
 #include <QApplication>
+
+#include <cstdlib>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -19,7 +22,8 @@ int main(int argc, char** argv) {
     InitTraceReportingErrors();
     int rc = 1;
     try {
-        platform::CreateForm(Form1);
+        const char* capture = std::getenv("DORVIK_CAPTURE");
+        platform::CreateForm(Form1, WithCapture({}, capture ? capture : ""));
         platform::SetMainForm(Form1);
         platform::CreateForm(Form2);
         Form1->show();

@@ -1,14 +1,18 @@
 // Benchmarks of the bus link:
 //  - CPU used by a blocking Transact that times out (the wait must not spin),
 //  - round trip of Transact against gemsim on a pseudo-terminal,
+//  - the same round trip with and without a capture of the port (goal: within 1.05x),
+//  - the cost of one capture line,
 //  - ExtractFrame throughput on a noisy byte stream.
 #include "buslink/Frame.h"
 #include "buslink/Telvane.h"
+#include "platform/serial/PortCapture.h"
 #include "tests/common/DialogRecorder.h"
 #include "tests/common/GemSimProcess.h"
 #include "tests/common/MemoryConverter.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -98,6 +102,83 @@ void BM_TransactRoundTripGemSim(benchmark::State& state) {
     unsetenv("DORVIK_COM2");
 }
 BENCHMARK(BM_TransactRoundTripGemSim)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Two links, each to a gemsim of its own, one of them recording its port into
+// a capture file; their round trips taken in turn, so both see the same load.
+void BM_TransactRoundTripCaptured(benchmark::State& state) {
+    DialogRecorder dialogs;
+    QTemporaryDir dir;
+    GemSimProcess plainSim(DORVIK_GEMSIM_PATH), capturedSim(DORVIK_GEMSIM_PATH);
+    if (!plainSim.Start({"--reply-delay", "20"}) || !capturedSim.Start({"--reply-delay", "20"})) {
+        state.SkipWithError("gemsim did not start");
+        return;
+    }
+    int captureFailures = 0;
+    auto capture =
+        std::make_shared<platform::PortCapture>(dir.filePath("bench.capture").toStdString(),
+                                                [&](const std::string&) { ++captureFailures; });
+    const auto devicePath = [](const GemSimProcess& sim) { return sim.PtyPath().toStdString(); };
+    T_Telvane plain(nullptr, {.openPort =
+                                  [&](const std::string&) {
+                                      return platform::OpenComPort(devicePath(plainSim));
+                                  },
+                              .dialogs = &dialogs});
+    T_Telvane captured(nullptr, {.openPort = platform::CapturingOpener(
+                                     [&](const std::string&) {
+                                         return platform::OpenComPort(devicePath(capturedSim));
+                                     },
+                                     capture),
+                                 .dialogs = &dialogs});
+    int result = 0;
+    for (T_Telvane* link : {&plain, &captured}) {
+        link->SetTester(0xF0);
+        link->RegisterModule(0x52);
+        link->StartDiagnostic(0x52, result);
+        if (result != lrOk) {
+            state.SkipWithError("no diagnostic mode");
+            return;
+        }
+    }
+    int failures = 0;
+    double plainSeconds = 0, capturedSeconds = 0;
+    for (auto _ : state) {
+        for (T_Telvane* link : {&plain, &captured}) {
+            TBusMessage msg = ReadFlags();
+            const double w0 = wallSeconds();
+            link->Transact(msg, result);
+            (link == &plain ? plainSeconds : capturedSeconds) += wallSeconds() - w0;
+            failures += result != lrOk;
+        }
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["plain_ms"] = 1000 * plainSeconds / n;
+    state.counters["captured_ms"] = 1000 * capturedSeconds / n;
+    state.counters["ratio"] = capturedSeconds / plainSeconds;
+    state.counters["goal_met"] = capturedSeconds <= 1.05 * plainSeconds;
+    state.counters["failures"] = failures + captureFailures;
+    for (T_Telvane* link : {&plain, &captured}) {
+        link->StopDiagnostic(0x52, result);
+        link->UnregisterModule(0x52);
+    }
+}
+BENCHMARK(BM_TransactRoundTripCaptured)
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// One line of a capture: the time, the hex of a 12-byte frame, written to the file.
+void BM_CaptureLine(benchmark::State& state) {
+    QTemporaryDir dir;
+    platform::PortCapture capture(dir.filePath("lines.capture").toStdString(), nullptr);
+    capture.PortOpened("COM2", "/dev/null", 10400);
+    const std::uint8_t frame[12] = {0xB4, 0xF0, 0x52, 0x62, 0xC9, 0xFE,
+                                    0x81, 0x40, 0x00, 0x00, 0x00, 0x00};
+    for (auto _ : state)
+        capture.Bytes('R', frame, 12, capture.Elapsed());
+    if (!capture.Writing())
+        state.SkipWithError("the capture stopped");
+}
+BENCHMARK(BM_CaptureLine)->Unit(benchmark::kMicrosecond);
 
 // Valid frames with random noise between them.
 void BM_ExtractFrameNoisyStream(benchmark::State& state) {

@@ -22,7 +22,8 @@ bool GemSimProcess::Start(const QStringList& args, int timeoutMs) {
             all << name << fallback;
         return fallback;
     };
-    statePath_ = option("--state", dir_.filePath("gem.state"));
+    if (!args.contains(QStringLiteral("--replay")))
+        statePath_ = option("--state", dir_.filePath("gem.state"));
     logPath_ = option("--log", dir_.filePath("gemsim.log"));
 
     process_.start(program_, all);
@@ -44,14 +45,17 @@ bool GemSimProcess::Start(const QStringList& args, int timeoutMs) {
     return !ptyPath_.isEmpty();
 }
 
-void GemSimProcess::Stop() {
+int GemSimProcess::Stop() {
     if (process_.state() == QProcess::NotRunning)
-        return;
+        return exitStatus_;
     process_.terminate();
     if (!process_.waitForFinished(3000)) {
         process_.kill();
         process_.waitForFinished(3000);
     }
+    errorOutput_ += QString::fromLocal8Bit(process_.readAllStandardError());
+    exitStatus_ = process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    return exitStatus_;
 }
 
 std::optional<std::array<std::uint8_t, 5>> GemSimProcess::Flags() const {

@@ -1,9 +1,9 @@
 #pragma once
 // Runs gemsim for a test: starts it with the given arguments, reads the
 // pseudo-terminal's path from its first line of output, and stops it. Unless
-// the caller names them, the simulator keeps its flag bytes (--state) and its
-// frame log (--log) in a temporary folder of the harness, so a test can read
-// the flags and the frames seen.
+// the caller names them, the simulator keeps its flag bytes (--state, not with
+// --replay) and its frame log (--log) in a temporary folder of the harness, so
+// a test can read the flags and the frames seen.
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -23,8 +23,11 @@ public:
 
     // False (with Error() telling why) when it did not come up within timeoutMs.
     bool Start(const QStringList& args = {}, int timeoutMs = 5000);
-    // Ends it (SIGTERM, then kill); safe to call twice.
-    void Stop();
+    // Ends it (SIGTERM, then kill); safe to call twice. Its exit status, -1
+    // when it did not end by itself.
+    int Stop();
+    // What it wrote to standard error (read once it has stopped).
+    QString ErrorOutput() const { return errorOutput_; }
 
     QString PtyPath() const { return ptyPath_; }
     QString StatePath() const { return statePath_; }
@@ -47,4 +50,6 @@ private:
     QString statePath_;
     QString logPath_;
     QString error_;
+    QString errorOutput_;
+    int exitStatus_ = -1;
 };

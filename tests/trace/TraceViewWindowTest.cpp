@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <thread>
@@ -105,6 +106,59 @@ TEST(TraceViewWindow, EachRecordShowsOnOneLineWithTimeSourceLineAndOffsetUncut) 
         EXPECT_GE(table->columnWidth(column), metrics.horizontalAdvance(text) + 8)
             << "column " << column << " cuts \"" << text.toStdString() << "\"";
     }
+}
+
+// What a user sends with a capture: the rows shown saved, and opened again in
+// another viewer with the same cells, even texts with tabs and line breaks.
+TEST(TraceViewWindow, SavesTheRowsShownAndOpensThemAgainInTheSameColumns) {
+    ScopedTraceRuntimeDir runtimeDir;
+    platform::TraceWindowServer server;
+    ASSERT_EQ(server.Listen(platform::TraceSocketPath()),
+              platform::TraceWindowServer::ListenResult::Ok);
+    traceview::TraceViewWindow window(server);
+    auto* filter = window.findChild<QLineEdit*>();
+    ASSERT_TRUE(filter);
+    traceview::TraceRow row;
+    const std::uint16_t time[8] = {2026, 12, 2, 16, 10, 15, 2, 123};
+    std::copy(std::begin(time), std::end(time), row.UtcTime);
+    row.UnitFile = "Unit1.cpp";
+    // The second text holds a tab, a line break and a backslash.
+    for (const char* text : {"Send: 52 F0 10", "Rec:\tF0\n52\\", "- Ok  ", "Rec: F0 52 50"}) {
+        row.Symbol = std::string("TForm1::Handler") + std::to_string(row.LineNumber);
+        row.MessageText = text;
+        ++row.LineNumber;
+        window.AddRow(row);
+    }
+    filter->setText("rec:");
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("trace.txt");
+    QString why;
+    ASSERT_TRUE(window.SaveTo(file, &why)) << why.toStdString();
+
+    traceview::TraceViewWindow again(server);
+    ASSERT_TRUE(again.OpenFrom(file, &why)) << why.toStdString();
+    QAbstractItemModel* shown = window.findChild<QTableView*>()->model();
+    QAbstractItemModel* opened = again.findChild<QTableView*>()->model();
+    ASSERT_EQ(shown->rowCount(), 2);
+    ASSERT_EQ(opened->rowCount(), 2) << "the rows the filter showed, no others";
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 6; ++c)
+            EXPECT_EQ(opened->index(r, c).data().toString(), shown->index(r, c).data().toString())
+                << r << "," << c;
+    EXPECT_EQ(opened->index(0, 5).data().toString(), "Rec:\tF0\n52\\");
+    EXPECT_EQ(opened->headerData(5, Qt::Horizontal).toString(), "Text");
+
+    // A file that is not a saved trace is refused by line; the rows stay.
+    QFile bad(dir.filePath("bad.txt"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("Time\tSymbol\tSource\tOffset\tLevel\tText\na\tb\tc\n");
+    bad.close();
+    EXPECT_FALSE(again.OpenFrom(bad.fileName(), &why));
+    EXPECT_EQ(why.toStdString().substr(0, 27), "line 2 has 3 cells, a trace");
+    EXPECT_EQ(again.RowCount(), 2);
+    EXPECT_FALSE(again.OpenFrom(dir.filePath("missing.txt"), &why));
+    EXPECT_EQ(again.RowCount(), 2);
 }
 
 } // namespace

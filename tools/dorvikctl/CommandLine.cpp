@@ -7,7 +7,7 @@
 namespace dorvikctl {
 
 const char* const Usage =
-    "usage: dorvikctl [--port PORT] COMMAND\n"
+    "usage: dorvikctl [--port PORT] [--capture FILE] COMMAND\n"
     "Reads and writes the configuration flags of the GEM (bus address 0x52) through the\n"
     "serial bus converter, as the Dorvik window does.\n"
     "Commands:\n"
@@ -24,6 +24,8 @@ const char* const Usage =
     "  --port PORT          COM1..COM4 (default COM2; COM<n> is the device named by\n"
     "                       DORVIK_COM<n>, else /dev/ttyS<n-1>) or a device path such as\n"
     "                       /dev/ttyUSB0\n"
+    "  --capture FILE       append every byte written to and read from the port to FILE,\n"
+    "                       for gemsim --replay FILE\n"
     "Exit status: 0 done; 1 wrong use; 2 the port cannot be opened; 3 no converter;\n"
     "4 no module, or an answer of the wrong service; 5 the module does not hold what was\n"
     "written.\n";
@@ -61,6 +63,12 @@ std::optional<TCommandLine> ParseCommandLine(const std::vector<std::string>& Arg
                         "\": give COM1 to COM4, or a device path such as /dev/ttyUSB0";
                 return std::nullopt;
             }
+        } else if (arg == "--capture") {
+            if (i + 1 >= Args.size() || Args[i + 1].empty()) {
+                Error = "--capture needs the file to write the capture to";
+                return std::nullopt;
+            }
+            line.Capture = Args[++i];
         } else if (arg == "--json") {
             line.Json = true;
         } else if (arg.rfind("--", 0) == 0) {

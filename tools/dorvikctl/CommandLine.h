@@ -1,5 +1,5 @@
 #pragma once
-// dorvikctl's command line: one command, its arguments, and --port.
+// dorvikctl's command line: one command, its arguments, --port and --capture.
 #include "app/GemSession.h"
 
 #include <optional>
@@ -12,6 +12,7 @@ struct TCommandLine {
     enum class TCommand { Read, Set, Write, History, Restore, Ports };
     TCommand Command = TCommand::Read;
     std::string Port = "COM2"; // COM1..COM4, or a device path
+    std::string Capture;       // --capture FILE: every byte on the port, appended to FILE
     bool Json = false;         // read --json
     std::string Row;           // set: a row number or a row name
     bool On = false;           // set: on or off

@@ -3,6 +3,7 @@
 #include "buslink/GemProtocol.h"
 #include "buslink/Telvane.h"
 #include "platform/serial/ComPort.h"
+#include "platform/serial/PortCapture.h"
 #include "platform/PlatformParts.h"
 
 #include <cstdlib>
@@ -35,19 +36,32 @@ public:
 
 StderrDialogs stderrDialogs;
 
-platform::TPlatformParts partsFor(const std::string& port) {
+platform::TPlatformParts partsFor(const std::string& port, const std::string& captureFile) {
     platform::TPlatformParts parts;
     parts.dialogs = &stderrDialogs;
     // A device path is opened as it stands, whatever COM port number the link uses.
     if (isDevicePath(port))
         parts.openPort = [port](const std::string&) { return platform::OpenComPort(port); };
+    if (!captureFile.empty()) {
+        // A capture that cannot be written is told once; the exchange goes on without it.
+        auto capture = std::make_shared<platform::PortCapture>(
+            captureFile, [captureFile](const std::string& why) {
+                std::cerr << "dorvikctl: could not write the capture " << captureFile << " (" << why
+                          << "); the exchange goes on without it.\n";
+            });
+        parts.openPort = [open = parts.openPort, capture, port](const std::string& name) {
+            const std::string named = isDevicePath(port) ? port : name;
+            return platform::CaptureComPort(open(name), capture, named,
+                                            platform::ComDevicePath(named));
+        };
+    }
     return parts;
 }
 
 } // namespace
 
-TGemLink::TGemLink(std::string Port)
-    : FPort(std::move(Port)), FLink(new T_Telvane(nullptr, partsFor(FPort))) {
+TGemLink::TGemLink(std::string Port, const std::string& Capture)
+    : FPort(std::move(Port)), FLink(new T_Telvane(nullptr, partsFor(FPort, Capture))) {
     // Failures are told on stderr by the caller, in words of its own.
     FLink->SetShowErrors(false);
     FLink->SetTester(0xF0);

@@ -15,8 +15,9 @@ namespace dorvikctl {
 
 class TGemLink {
 public:
-    // Port: COM1..COM4 or a device path.
-    explicit TGemLink(std::string Port);
+    // Port: COM1..COM4 or a device path. Capture: a file that gets every byte
+    // on the port (none when empty).
+    explicit TGemLink(std::string Port, const std::string& Capture = {});
     // Ends diagnostic mode if it was started here, and closes the port.
     ~TGemLink();
     TGemLink(const TGemLink&) = delete;

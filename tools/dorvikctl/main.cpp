@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
         if (const TExitStatus s = restoreFlags(line->Entry, restore))
             return s;
 
-    TGemLink link(line->Port);
+    TGemLink link(line->Port, line->Capture);
     if (const TExitStatus s = link.Open())
         return s;
     if (const TExitStatus s = link.StartDiagnostic())

@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include <cstdlib>
+#include <vector>
 
 namespace gemsim {
 
@@ -24,6 +25,14 @@ const char* const Usage =
     "  --corrupt RATE      answers with a wrong checksum, with probability RATE (0..1)\n"
     "  --seed N            seed of the random faults (default 1)\n"
     "  --log FILE          one line per frame seen or sent\n"
+    "  --replay FILE       play the converter and the module from a capture (dorvikctl\n"
+    "                      --capture, DORVIK_CAPTURE): the k-th time a request comes it\n"
+    "                      gets the echo and answer recorded the k-th time (the last one\n"
+    "                      repeats), after the recorded delay unless --reply-delay is given;\n"
+    "                      a request not in the capture gets its echo only. At the end it\n"
+    "                      prints what did not match. Goes with --link, --log, --line-noise\n"
+    "  --replay-strict     with --replay: exit 1 at the end when a request was not in the\n"
+    "                      capture or a recorded answer was never played\n"
     "The GEM answers 10 (enters diagnostic mode) and 20 (leaves it) at any time, and,\n"
     "in diagnostic mode, 3F, 22 C9 FE (read flags) and B1 01 55 + 4 bytes\n"
     "(write flags 0-3).\n"
@@ -44,8 +53,11 @@ bool parseInt(const char* text, long min, long max, long& value) {
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     Options o;
+    std::vector<std::string> given; // the options, for what goes with --replay
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg.rfind("--", 0) == 0)
+            given.push_back(arg);
         auto value = [&]() -> const char* {
             if (i + 1 >= argc) {
                 error = arg + " needs a value";
@@ -63,11 +75,16 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             o.dropWriteAnswer = true;
         } else if (arg == "--ignore-writes") {
             o.ignoreWrites = true;
-        } else if (arg == "--link" || arg == "--state" || arg == "--log") {
+        } else if (arg == "--replay-strict") {
+            o.replayStrict = true;
+        } else if (arg == "--link" || arg == "--state" || arg == "--log" || arg == "--replay") {
             const char* v = value();
             if (!v)
                 return std::nullopt;
-            (arg == "--link" ? o.link : arg == "--state" ? o.stateFile : o.logFile) = v;
+            (arg == "--link"    ? o.link
+             : arg == "--state" ? o.stateFile
+             : arg == "--log"   ? o.logFile
+                                : o.replayFile) = v;
         } else if (arg == "--reply-delay" || arg == "--seed") {
             const char* v = value();
             long n = 0;
@@ -77,10 +94,12 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
                 error = "bad value for " + arg + ": " + v;
                 return std::nullopt;
             }
-            if (arg == "--seed")
+            if (arg == "--seed") {
                 o.seed = static_cast<unsigned>(n);
-            else
+            } else {
                 o.replyDelayMs = static_cast<int>(n);
+                o.replyDelayGiven = true;
+            }
         } else if (arg == "--noise" || arg == "--corrupt") {
             const char* v = value();
             if (!v)
@@ -115,6 +134,22 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         } else {
             error = "unknown option: " + arg;
             return std::nullopt;
+        }
+    }
+    if (o.replayStrict && o.replayFile.empty()) {
+        error = "--replay-strict goes with --replay FILE";
+        return std::nullopt;
+    }
+    if (!o.replayFile.empty()) {
+        // The capture says what the converter and the module do.
+        for (const std::string& arg : given) {
+            if (arg != "--replay" && arg != "--replay-strict" && arg != "--link" &&
+                arg != "--log" && arg != "--reply-delay" && arg != "--line-noise" &&
+                arg != "--line-noise-ms" && arg != "--seed") {
+                error = arg + " does not go with --replay: the capture says what the converter "
+                              "and the module do";
+                return std::nullopt;
+            }
         }
     }
     return o;

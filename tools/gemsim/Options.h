@@ -11,6 +11,7 @@ namespace gemsim {
 struct Options {
     std::string link;      // --link PATH: symbolic link to the pty
     int replyDelayMs = 20; // --reply-delay MS
+    bool replyDelayGiven = false;
     std::array<std::uint8_t, 5> flags{0x81, 0x40, 0x00, 0x00, 0x00}; // --flags "81 40 00 00 00"
     std::string stateFile;                                           // --state FILE
     bool noEcho = false; // --no-echo: no converter, nothing comes back
@@ -27,6 +28,10 @@ struct Options {
     double corrupt = 0;  // --corrupt RATE: answers with a wrong checksum
     std::string logFile; // --log FILE
     unsigned seed = 1;   // --seed N: for the random faults
+    // --replay FILE: the converter and the module as a capture recorded them
+    std::string replayFile;
+    // --replay-strict: exit 1 when a request was not in the capture or a recorded answer unused
+    bool replayStrict = false;
 };
 
 // Parses the command line; on error returns nothing and sets error.

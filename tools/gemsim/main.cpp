@@ -1,7 +1,10 @@
-// gemsim: the serial bus converter and the GEM behind a pseudo-terminal.
+// gemsim: the serial bus converter and the GEM behind a pseudo-terminal, or,
+// with --replay, the converter and the modules as a capture recorded them.
+#include "CaptureFile.h"
 #include "GemSim.h"
 #include "LineNoise.h"
 #include "Options.h"
+#include "Replay.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -95,6 +98,57 @@ void makeRaw(int fd) {
     tcsetattr(fd, TCSANOW, &t);
 }
 
+// Serves the tester until a signal stops it: Player takes its bytes and gives
+// the echo at once and the answers when due (GemSim, or Replay).
+template <class Player> void run(Player& player, int master, int slave, LineNoise& lineNoise) {
+    std::uint8_t buffer[4096];
+    while (!stopRequested) {
+        const std::int64_t now = monotonicMs();
+        std::int64_t next = player.NextEventMs();
+        if (const std::int64_t noiseAt = lineNoise.NextEventMs(); noiseAt >= 0)
+            next = next < 0 ? noiseAt : std::min(next, noiseAt);
+        int timeout = 1000;
+        if (next >= 0)
+            timeout = static_cast<int>(
+                std::max<std::int64_t>(0, std::min<std::int64_t>(next - now, 1000)));
+        pollfd p{master, POLLIN, 0};
+        const int ready = poll(&p, 1, timeout);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready > 0 && (p.revents & POLLIN)) {
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n > 0)
+                writeSome(master, player.OnInput(buffer, static_cast<size_t>(n), monotonicMs()));
+        }
+        const std::int64_t after = monotonicMs();
+        writeSome(master, player.TakeDue(after));
+        if constexpr (requires { player.Tick(after); })
+            player.Tick(after);
+        const std::vector<std::uint8_t> noise = lineNoise.Take(after);
+        if (!noise.empty() && unreadBytes(slave) < LineNoiseBacklog)
+            writeSome(master, noise);
+    }
+}
+
+// The capture of --replay; nothing, with the reason told, when it cannot be played.
+std::optional<Capture> loadCapture(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "gemsim: cannot read the capture %s: %s\n", path.c_str(),
+                     std::strerror(errno));
+        return std::nullopt;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string why;
+    std::optional<Capture> capture = ParseCapture(text.str(), why);
+    if (!capture)
+        std::fprintf(stderr, "gemsim: %s, %s\n", path.c_str(), why.c_str());
+    else if (capture->requestCount == 0)
+        std::fprintf(stderr, "gemsim: %s holds no request: none will be answered\n", path.c_str());
+    return capture;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -109,6 +163,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     Options options = *parsed;
+
+    std::optional<Capture> replay;
+    if (!options.replayFile.empty()) {
+        replay = loadCapture(options.replayFile);
+        if (!replay)
+            return 2;
+    }
 
     if (!options.stateFile.empty()) {
         std::ifstream in(options.stateFile);
@@ -187,55 +248,40 @@ int main(int argc, char** argv) {
     std::printf("%s\n", ptyPath.c_str());
     std::fflush(stdout);
 
-    GemSim sim(
-        options,
-        [log](const char* direction, const std::vector<std::uint8_t>& frame) {
-            if (!log)
-                return;
-            std::string line = wallStamp() + " " + direction;
-            char hex[4];
-            for (std::uint8_t b : frame) {
-                std::snprintf(hex, sizeof hex, " %02X", b);
-                line += hex;
-            }
-            std::fprintf(log, "%s\n", line.c_str());
-            std::fflush(log);
-        },
-        [&options](const std::array<std::uint8_t, 5>& flags) {
+    const auto logFrame = [log](const char* direction, const std::vector<std::uint8_t>& frame) {
+        if (!log)
+            return;
+        std::string line = wallStamp() + " " + direction;
+        char hex[4];
+        for (std::uint8_t b : frame) {
+            std::snprintf(hex, sizeof hex, " %02X", b);
+            line += hex;
+        }
+        std::fprintf(log, "%s\n", line.c_str());
+        std::fflush(log);
+    };
+
+    LineNoise lineNoise(options.lineNoise, options.lineNoiseMs, monotonicMs(), options.seed);
+    int status = 0;
+    if (replay) {
+        Replay player(std::move(*replay),
+                      options.replyDelayGiven ? std::optional<int>(options.replyDelayMs)
+                                              : std::nullopt,
+                      logFrame);
+        run(player, master, slave, lineNoise);
+        std::fputs(player.Summary().c_str(), stderr);
+        if (options.replayStrict &&
+            (!player.UnmatchedRequests().empty() || !player.UnusedAnswers().empty()))
+            status = 1;
+    } else {
+        GemSim sim(options, logFrame, [&options](const std::array<std::uint8_t, 5>& flags) {
             if (options.stateFile.empty())
                 return;
             if (!saveState(options.stateFile, flags))
                 std::fprintf(stderr, "gemsim: cannot save %s: %s\n", options.stateFile.c_str(),
                              std::strerror(errno));
         });
-
-    LineNoise lineNoise(options.lineNoise, options.lineNoiseMs, monotonicMs(), options.seed);
-
-    std::uint8_t buffer[4096];
-    while (!stopRequested) {
-        const std::int64_t now = monotonicMs();
-        std::int64_t next = sim.NextEventMs();
-        if (const std::int64_t noiseAt = lineNoise.NextEventMs(); noiseAt >= 0)
-            next = next < 0 ? noiseAt : std::min(next, noiseAt);
-        int timeout = 1000;
-        if (next >= 0)
-            timeout = static_cast<int>(
-                std::max<std::int64_t>(0, std::min<std::int64_t>(next - now, 1000)));
-        pollfd p{master, POLLIN, 0};
-        const int ready = poll(&p, 1, timeout);
-        if (ready < 0 && errno != EINTR)
-            break;
-        if (ready > 0 && (p.revents & POLLIN)) {
-            const ssize_t n = read(master, buffer, sizeof buffer);
-            if (n > 0)
-                writeSome(master, sim.OnInput(buffer, static_cast<size_t>(n), monotonicMs()));
-        }
-        const std::int64_t after = monotonicMs();
-        writeSome(master, sim.TakeDue(after));
-        sim.Tick(after);
-        const std::vector<std::uint8_t> noise = lineNoise.Take(after);
-        if (!noise.empty() && unreadBytes(slave) < LineNoiseBacklog)
-            writeSome(master, noise);
+        run(sim, master, slave, lineNoise);
     }
 
     // Only our own link goes: another simulator may have taken the path meanwhile.
@@ -249,5 +295,5 @@ int main(int argc, char** argv) {
         std::fclose(log);
     close(slave);
     close(master);
-    return 0;
+    return status;
 }

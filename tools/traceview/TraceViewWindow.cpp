@@ -2,6 +2,7 @@
 
 #include "platform/os/AnsiText.h"
 #include "platform/os/WholeFile.h"
+#include "tools/traceview/TraceFile.h"
 
 #include <algorithm>
 #include <utility>
@@ -11,6 +12,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -50,14 +52,24 @@ TraceViewWindow::TraceViewWindow(platform::TraceWindowServer& server, QWidget* p
     filterEdit_->setPlaceholderText("Filter");
     filterEdit_->setClearButtonEnabled(true);
     auto* clear = new QPushButton("Clear", central);
+    auto* open = new QPushButton("Open...", central);
     auto* save = new QPushButton("Save...", central);
+    // Ctrl+O and Ctrl+S, named in the tool tips, which screen readers give as the description.
+    open->setShortcut(QKeySequence::Open);
+    open->setToolTip("Open a saved trace in place of the rows shown (" +
+                     open->shortcut().toString(QKeySequence::NativeText) + ")");
+    save->setShortcut(QKeySequence::Save);
+    save->setToolTip("Save the rows shown to a text file (" +
+                     save->shortcut().toString(QKeySequence::NativeText) + ")");
+    filterEdit_->setAccessibleName("Filter");
     bar->addWidget(filterEdit_, 1);
     bar->addWidget(clear);
+    bar->addWidget(open);
     bar->addWidget(save);
     layout->addLayout(bar);
 
     model_ = new QStandardItemModel(0, ColumnCount, this);
-    model_->setHorizontalHeaderLabels({"Time", "Symbol", "Source", "Offset", "Level", "Text"});
+    model_->setHorizontalHeaderLabels(TraceColumns());
     filter_ = new QSortFilterProxyModel(this);
     filter_->setSourceModel(model_);
     filter_->setFilterKeyColumn(-1);
@@ -94,6 +106,7 @@ TraceViewWindow::TraceViewWindow(platform::TraceWindowServer& server, QWidget* p
             &QSortFilterProxyModel::setFilterFixedString);
     connect(clear, &QPushButton::clicked, this, &TraceViewWindow::onClear);
     connect(save, &QPushButton::clicked, this, &TraceViewWindow::onSave);
+    connect(open, &QPushButton::clicked, this, &TraceViewWindow::onOpen);
 
     notifier_ = new QSocketNotifier(server_.ListenFd(), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TraceViewWindow::onConnection);
@@ -124,12 +137,16 @@ void TraceViewWindow::onConnection() {
 }
 
 void TraceViewWindow::AddRow(const TraceRow& row) {
+    appendCells({localTime(row), latin1(row.Symbol),
+                 latin1(row.UnitFile) + ":" + QString::number(row.LineNumber),
+                 QString("%1").arg(row.CodeOffset, 8, 16, QChar('0')).toUpper(),
+                 QString::number(row.Level), latin1(row.MessageText)});
+}
+
+void TraceViewWindow::appendCells(const QStringList& cells) {
     QList<QStandardItem*> items;
-    items << new QStandardItem(localTime(row)) << new QStandardItem(latin1(row.Symbol))
-          << new QStandardItem(latin1(row.UnitFile) + ":" + QString::number(row.LineNumber))
-          << new QStandardItem(QString("%1").arg(row.CodeOffset, 8, 16, QChar('0')).toUpper())
-          << new QStandardItem(QString::number(row.Level))
-          << new QStandardItem(latin1(row.MessageText));
+    for (const QString& cell : cells)
+        items << new QStandardItem(cell);
     items[ColSymbol]->setToolTip(items[ColSymbol]->text()); // the whole of an elided cell
     items[ColText]->setToolTip(items[ColText]->text());
     // The symbol and source columns grow to what arrives, up to a limit, so a
@@ -157,7 +174,48 @@ int TraceViewWindow::RowCount() const {
 
 void TraceViewWindow::onClear() {
     model_->removeRows(0, model_->rowCount());
+    opened_.clear();
     updateStatus();
+}
+
+bool TraceViewWindow::SaveTo(const QString& fileName, QString* why) {
+    std::vector<QStringList> rows;
+    for (int r = 0; r < filter_->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < ColumnCount; ++c)
+            cells << filter_->index(r, c).data().toString();
+        rows.push_back(cells);
+    }
+    std::string error;
+    // Whole or not at all: an old file of that name stays as it was on failure.
+    if (platform::WriteWholeFile(platform::ToFileName(fileName), TraceFileText(rows).toStdString(),
+                                 &error))
+        return true;
+    if (why)
+        *why = QString::fromStdString(error);
+    return false;
+}
+
+bool TraceViewWindow::OpenFrom(const QString& fileName, QString* why) {
+    std::string bytes, error;
+    if (!platform::ReadWholeFile(platform::ToFileName(fileName), bytes, &error)) {
+        if (why)
+            *why = QString::fromStdString(error);
+        return false;
+    }
+    QString parseWhy;
+    const auto rows = ParseTraceFile(QByteArray::fromStdString(bytes), parseWhy);
+    if (!rows) {
+        if (why)
+            *why = parseWhy;
+        return false;
+    }
+    model_->removeRows(0, model_->rowCount());
+    for (const QStringList& row : *rows)
+        appendCells(row);
+    opened_ = fileName;
+    updateStatus();
+    return true;
 }
 
 void TraceViewWindow::onSave() {
@@ -165,22 +223,48 @@ void TraceViewWindow::onSave() {
         QFileDialog::getSaveFileName(this, "Save trace", "trace.txt", "Text files (*.txt)");
     if (name.isEmpty())
         return;
-    QByteArray text;
-    for (int r = 0; r < model_->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < ColumnCount; ++c)
-            cells << model_->item(r, c)->text();
-        text += cells.join('\t').toUtf8() + '\n';
+    QString why;
+    if (!SaveTo(name, &why))
+        QMessageBox::warning(this, windowTitle(),
+                             "Could not save the trace to " + name + ": " + why);
+}
+
+void TraceViewWindow::onOpen() {
+    if (model_->rowCount() > 0) {
+        // The rows held would be lost: offer to save them first.
+        const auto answer = QMessageBox::question(
+            this, windowTitle(),
+            QString("Opening a saved trace replaces the %1 records held. Save them first?")
+                .arg(model_->rowCount()),
+            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+        if (answer == QMessageBox::Cancel)
+            return;
+        if (answer == QMessageBox::Save) {
+            const QString name =
+                QFileDialog::getSaveFileName(this, "Save trace", "trace.txt", "Text files (*.txt)");
+            if (name.isEmpty())
+                return;
+            QString why;
+            if (!SaveTo(name, &why)) {
+                QMessageBox::warning(this, windowTitle(),
+                                     "Could not save the trace to " + name + ": " + why);
+                return;
+            }
+        }
     }
-    std::string why;
-    if (platform::WriteWholeFile(platform::ToFileName(name), text.toStdString(), &why))
+    const QString name = QFileDialog::getOpenFileName(this, "Open trace", QString(),
+                                                      "Text files (*.txt);;All files (*)");
+    if (name.isEmpty())
         return;
-    QMessageBox::warning(this, windowTitle(),
-                         "Could not save the trace to " + name + ": " + QString::fromStdString(why));
+    QString why;
+    if (!OpenFrom(name, &why))
+        QMessageBox::warning(this, windowTitle(), "Could not open the trace " + name + ": " + why);
 }
 
 void TraceViewWindow::updateStatus() {
     QString text = QString("%1 records").arg(model_->rowCount());
+    if (!opened_.isEmpty())
+        text += " (opened from " + opened_ + ")";
     if (malformed_)
         text += QString(", %1 malformed (last: %2)")
                     .arg(malformed_)

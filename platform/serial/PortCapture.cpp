@@ -1,0 +1,160 @@
+#include "platform/serial/PortCapture.h"
+
+#include "platform/os/AnsiText.h"
+
+#include <QDateTime>
+
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+
+constexpr const char* FormatLine = "# dorvik-capture 1";
+
+// Local time with milliseconds and the offset from UTC in digits:
+// "2026-12-16T10:15:02.123+01:00".
+std::string StartedText(const QDateTime& When) {
+    const int offset = When.offsetFromUtc();
+    const int minutes = (offset < 0 ? -offset : offset) / 60;
+    char zone[16];
+    std::snprintf(zone, sizeof zone, "%c%02d:%02d", offset < 0 ? '-' : '+', minutes / 60,
+                  minutes % 60);
+    return When.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString() + zone;
+}
+
+// The device as it is, each call passed on and its bytes recorded.
+class CapturedComPort final : public ComPort {
+public:
+    CapturedComPort(std::unique_ptr<ComPort> Port, std::shared_ptr<PortCapture> Capture)
+        : FPort(std::move(Port)), FCapture(std::move(Capture)) {}
+    ~CapturedComPort() override { FCapture->Note("closed"); }
+
+    bool ApplyLineSettings(int baudRate) override {
+        const bool ok = FPort->ApplyLineSettings(baudRate);
+        FCapture->PortOpened(FName, FDevice, baudRate);
+        if (!ok)
+            FCapture->Note("the device refused some of the line settings");
+        return ok;
+    }
+
+    int Write(const std::uint8_t* data, int count) override {
+        // Timed before the write: a synchronous write lasts as long as its bytes take on the line.
+        const double at = FCapture->Elapsed();
+        const int written = FPort->Write(data, count);
+        if (written > 0)
+            FCapture->Bytes('T', data, written, at);
+        if (written < count)
+            FCapture->Note("write took " + std::to_string(written < 0 ? 0 : written) + " of " +
+                           std::to_string(count) + " bytes");
+        return written;
+    }
+
+    int BytesWaiting() override { return FPort->BytesWaiting(); }
+
+    int Read(std::uint8_t* into, int maxCount) override {
+        const int read = FPort->Read(into, maxCount);
+        if (read > 0)
+            FCapture->Bytes('R', into, read, FCapture->Elapsed());
+        return read;
+    }
+
+    bool Failed() override {
+        const bool failed = FPort->Failed();
+        if (failed && !FFailedNoted) {
+            FFailedNoted = true;
+            FCapture->Note("the device went away");
+        }
+        return failed;
+    }
+
+    std::string FName;
+    std::string FDevice;
+
+private:
+    std::unique_ptr<ComPort> FPort;
+    std::shared_ptr<PortCapture> FCapture;
+    bool FFailedNoted = false;
+};
+
+} // namespace
+
+PortCapture::PortCapture(std::string FileName, FailureReport Report)
+    : FFileName(std::move(FileName)), FReport(std::move(Report)) {
+    FFile.setFileName(FromFileName(FFileName));
+    // Unbuffered: every line goes to the system in one write when it is made.
+    if (!FFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        if (FReport)
+            FReport(FFile.errorString().toStdString());
+    }
+}
+
+double PortCapture::Elapsed() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
+}
+
+void PortCapture::WriteLine(const std::string& Line) {
+    if (!FFile.isOpen())
+        return;
+    const qint64 written = FFile.write(Line.data(), static_cast<qint64>(Line.size()));
+    if (written == static_cast<qint64>(Line.size()))
+        return;
+    const std::string why = written < 0 ? FFile.errorString().toStdString() : "disk full";
+    FFile.close();
+    if (FReport)
+        FReport(why);
+}
+
+void PortCapture::PortOpened(const std::string& Name, const std::string& Device, int BaudRate) {
+    const std::string port =
+        "# port " + Name + " " + Device + " " + std::to_string(BaudRate) + " 8N1\n";
+    if (FStarted) {
+        WriteLine(port);
+        return;
+    }
+    FStarted = true;
+    FStart = std::chrono::steady_clock::now();
+    WriteLine(std::string(FormatLine) + "\n" + port + "# started " +
+              StartedText(QDateTime::currentDateTime()) + "\n");
+}
+
+void PortCapture::Bytes(char Direction, const std::uint8_t* Data, int Count, double At) {
+    if (!FStarted || !FFile.isOpen())
+        return;
+    static const char Hex[] = "0123456789ABCDEF";
+    char time[32];
+    std::snprintf(time, sizeof time, "%.6f %c", At < 0 ? 0.0 : At, Direction);
+    std::string line = time;
+    line.reserve(line.size() + 3 * static_cast<std::size_t>(Count) + 1);
+    for (int i = 0; i < Count; ++i) {
+        line += ' ';
+        line += Hex[Data[i] >> 4];
+        line += Hex[Data[i] & 0x0F];
+    }
+    line += '\n';
+    WriteLine(line);
+}
+
+void PortCapture::Note(const std::string& Text) {
+    if (FStarted)
+        WriteLine("# " + Text + "\n");
+}
+
+std::unique_ptr<ComPort> CaptureComPort(std::unique_ptr<ComPort> Port,
+                                        std::shared_ptr<PortCapture> Capture,
+                                        const std::string& Name, const std::string& Device) {
+    if (!Port)
+        return nullptr;
+    auto captured = std::make_unique<CapturedComPort>(std::move(Port), std::move(Capture));
+    captured->FName = Name;
+    captured->FDevice = Device;
+    return captured;
+}
+
+ComPortOpener CapturingOpener(ComPortOpener Open, std::shared_ptr<PortCapture> Capture) {
+    return [Open = std::move(Open), Capture = std::move(Capture)](const std::string& Name) {
+        return CaptureComPort(Open(Name), Capture, Name, ComDevicePath(Name));
+    };
+}
+
+} // namespace platform
