@@ -8,9 +8,12 @@ status=0
 for program in dorvikctl gemsim traceview; do
   page="$source_dir/docs/man/$program.1.scd"
   help="$("$bin/$program" --help 2>&1 || true)"
-  # The options are the ones that begin a line of the listing; others named in
-  # a description (another program's) are not this program's.
-  options="$(grep -oE -- '^ *(-[a-zA-Z], )?--[a-z][a-z-]*' <<<"$help" | grep -oE -- '--[a-z][a-z-]*' | sort -u)"
+  # The options are those of the usage line and those that begin a line of the
+  # listing; others named in a description (another program's) are not this
+  # program's.
+  options="$({ grep -iE '^usage:' <<<"$help" || true; grep -E -- '^ *(-[a-zA-Z], )?--[a-z]' <<<"$help" |
+              sed -E 's/^ *(-[a-zA-Z], )?(--[a-z][a-z-]*).*/\2/' || true; } |
+              grep -oE -- '--[a-z][a-z-]*' | sort -u || true)"
   [[ -n "$options" ]] || { echo "$program --help lists no option"; status=1; }
   for option in $options; do
     [[ "$option" == --help || "$option" == --version ]] && continue
