@@ -1,7 +1,8 @@
 #pragma once
 // The link map of an executable: its code symbols and source line table,
 // with offsets relative to the start of the code section (.text), in the
-// text layout the trace facility's reader expects.
+// text layout the trace facility's reader expects. Reads ELF executables
+// (Linux) and 64-bit PE executables made by MinGW-w64 (Windows).
 #include <cstdint>
 #include <iosfwd>
 #include <stdexcept>
@@ -34,8 +35,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Reads the ELF symbol table and the DWARF line table. Throws Error.
+// Reads the symbol table and the DWARF line table of an ELF or PE
+// executable. Throws Error: for a file of another kind ("not an executable
+// this tool reads"), and for one without line information, so no map is
+// written that would label every trace record with line 0.
 LinkMap ReadLinkMap(const std::string& executable);
+
+// The two readers behind ReadLinkMap. A mapgen built on Windows has no ELF
+// reader (libdw is not at hand there).
+LinkMap ReadElfLinkMap(const std::string& executable);
+LinkMap ReadPeLinkMap(const std::string& executable);
 
 // Writes the map text, CR LF line ends.
 void WriteLinkMap(std::ostream& out, const LinkMap& map);
@@ -46,5 +55,13 @@ void WriteLinkMap(std::ostream& out, const LinkMap& map);
 void SortPublics(std::vector<PublicSymbol>& publics);
 void NormaliseLines(std::vector<LineEntry>& lines);
 
+// The name a code symbol shows under in the map: demangled, at most 99
+// characters. Empty for a symbol left out: a name holding one of the map
+// reader's landmarks would end a section early or move the marker.
+std::string PublicName(const char* raw);
+
+// The offset of an address in the code section starting at codeStart, when
+// it lies there and fits the map's 8 hexadecimal digits.
+bool CodeOffset(std::uint64_t address, std::uint64_t codeStart, std::uint32_t& offset);
 
 } // namespace mapgen

@@ -1,0 +1,144 @@
+// The line tables of an executable's DWARF sections, through libdwarf: it
+// reads them from ELF and from PE files alike.
+#include "tools/mapgen/DwarfLines.h"
+
+#include <dwarf.h>
+#include <libdwarf.h>
+
+namespace mapgen {
+
+namespace {
+
+// libdwarf 0.x (as newer systems ship it) dropped two arguments of these
+// calls; Debian 12 has the release before it.
+#ifdef DW_LIBDWARF_VERSION_MAJOR
+int initDwarf(const char* path, Dwarf_Debug* dbg, Dwarf_Error* error) {
+    return dwarf_init_path(path, nullptr, 0, DW_GROUPNUMBER_ANY, nullptr, nullptr, dbg, error);
+}
+void finishDwarf(Dwarf_Debug dbg) {
+    dwarf_finish(dbg);
+}
+#else
+int initDwarf(const char* path, Dwarf_Debug* dbg, Dwarf_Error* error) {
+    return dwarf_init_path(path, nullptr, 0, DW_DLC_READ, DW_GROUPNUMBER_ANY, nullptr, nullptr, dbg,
+                           nullptr, 0, nullptr, error);
+}
+void finishDwarf(Dwarf_Debug dbg) {
+    dwarf_finish(dbg, nullptr);
+}
+#endif
+
+class DwarfFile {
+public:
+    explicit DwarfFile(const std::string& path) : path_(path) {
+        Dwarf_Error error = nullptr;
+        const int result = initDwarf(path.c_str(), &dbg_, &error);
+        if (result == DW_DLV_ERROR)
+            fail("cannot read its debugging information", error);
+        if (result == DW_DLV_NO_ENTRY)
+            dbg_ = nullptr;
+    }
+    ~DwarfFile() {
+        if (dbg_)
+            finishDwarf(dbg_);
+    }
+    DwarfFile(const DwarfFile&) = delete;
+    DwarfFile& operator=(const DwarfFile&) = delete;
+
+    bool HasDwarf() const { return dbg_ != nullptr; }
+    Dwarf_Debug Get() const { return dbg_; }
+
+    [[noreturn]] void fail(const std::string& what, Dwarf_Error error) {
+        std::string message = path_ + ": " + what;
+        if (error) {
+            message += " (" + std::string(dwarf_errmsg(error)) + ")";
+            dwarf_dealloc(dbg_, error, DW_DLA_ERROR);
+        }
+        throw Error(message);
+    }
+
+private:
+    std::string path_;
+    Dwarf_Debug dbg_ = nullptr;
+};
+
+// The rows of one compilation unit's line table, as (address, line, file).
+void readUnitLines(DwarfFile& file, Dwarf_Die unit, std::uint64_t codeStart,
+                   std::vector<LineEntry>& out) {
+    const Dwarf_Debug dbg = file.Get();
+    Dwarf_Error error = nullptr;
+    Dwarf_Unsigned version = 0;
+    Dwarf_Small tableCount = 0;
+    Dwarf_Line_Context context = nullptr;
+    const int result = dwarf_srclines_b(unit, &version, &tableCount, &context, &error);
+    if (result == DW_DLV_NO_ENTRY)
+        return; // a unit without code
+    if (result == DW_DLV_ERROR)
+        file.fail("damaged line table", error);
+
+    Dwarf_Line* lines = nullptr;
+    Dwarf_Signed count = 0;
+    if (dwarf_srclines_from_linecontext(context, &lines, &count, &error) == DW_DLV_ERROR) {
+        dwarf_srclines_dealloc_b(context);
+        file.fail("damaged line table", error);
+    }
+    // Consecutive rows mostly name the same file: its name is copied once.
+    std::string lastFile;
+    for (Dwarf_Signed i = 0; i < count; ++i) {
+        Dwarf_Bool endSequence = false;
+        Dwarf_Addr address = 0;
+        Dwarf_Unsigned lineNo = 0;
+        char* source = nullptr;
+        if (dwarf_lineendsequence(lines[i], &endSequence, nullptr) != DW_DLV_OK || endSequence)
+            continue;
+        if (dwarf_lineaddr(lines[i], &address, nullptr) != DW_DLV_OK ||
+            dwarf_lineno(lines[i], &lineNo, nullptr) != DW_DLV_OK)
+            continue;
+        std::uint32_t offset = 0;
+        if (!CodeOffset(address, codeStart, offset) || lineNo > 0x7FFFFFFF)
+            continue;
+        if (dwarf_linesrc(lines[i], &source, nullptr) != DW_DLV_OK)
+            continue;
+        if (lastFile != source)
+            lastFile = source;
+        dwarf_dealloc(dbg, source, DW_DLA_STRING);
+        out.push_back({offset, static_cast<std::int32_t>(lineNo), lastFile});
+    }
+    dwarf_srclines_dealloc_b(context);
+}
+
+} // namespace
+
+std::vector<LineEntry> ReadDwarfLines(const std::string& executable, std::uint64_t codeStart) {
+    std::vector<LineEntry> lines;
+    DwarfFile dwarf(executable);
+    if (!dwarf.HasDwarf())
+        return lines;
+    Dwarf_Error error = nullptr;
+    for (;;) {
+        Dwarf_Unsigned next = 0;
+        Dwarf_Half unitType = 0;
+        const int result = dwarf_next_cu_header_d(dwarf.Get(), true, nullptr, nullptr, nullptr,
+                                                  nullptr, nullptr, nullptr, nullptr, nullptr, &next,
+                                                  &unitType, &error);
+        if (result == DW_DLV_NO_ENTRY)
+            break;
+        if (result == DW_DLV_ERROR)
+            dwarf.fail("damaged debugging information", error);
+        Dwarf_Die unit = nullptr;
+        if (dwarf_siblingof_b(dwarf.Get(), nullptr, true, &unit, &error) == DW_DLV_ERROR)
+            dwarf.fail("damaged debugging information", error);
+        if (!unit)
+            continue;
+        try {
+            readUnitLines(dwarf, unit, codeStart, lines);
+        } catch (...) {
+            dwarf_dealloc(dwarf.Get(), unit, DW_DLA_DIE);
+            throw;
+        }
+        dwarf_dealloc(dwarf.Get(), unit, DW_DLA_DIE);
+    }
+    return lines;
+}
+
+} // namespace mapgen
