@@ -118,9 +118,9 @@ std::vector<LineEntry> ReadDwarfLines(const std::string& executable, std::uint64
     for (;;) {
         Dwarf_Unsigned next = 0;
         Dwarf_Half unitType = 0;
-        const int result = dwarf_next_cu_header_d(dwarf.Get(), true, nullptr, nullptr, nullptr,
-                                                  nullptr, nullptr, nullptr, nullptr, nullptr, &next,
-                                                  &unitType, &error);
+        const int result =
+            dwarf_next_cu_header_d(dwarf.Get(), true, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr, &next, &unitType, &error);
         if (result == DW_DLV_NO_ENTRY)
             break;
         if (result == DW_DLV_ERROR)

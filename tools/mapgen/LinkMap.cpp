@@ -59,12 +59,12 @@ std::string unitName(const std::string& path) {
 std::string sectionHeader(const std::string& file) {
     std::string unit = unitName(file);
     std::erase_if(unit, [](char c) { return c == '(' || c == ')'; });
-    const std::string shown = file.find(')') == std::string::npos ? file : std::string(maptext::FileNamePart(file));
+    const std::string shown =
+        file.find(')') == std::string::npos ? file : std::string(maptext::FileNamePart(file));
     return "Line numbers for " + unit + "(" + shown + ") segment .text";
 }
 
 } // namespace
-
 
 void SortPublics(std::vector<PublicSymbol>& publics) {
     std::sort(publics.begin(), publics.end(), [](const PublicSymbol& a, const PublicSymbol& b) {
@@ -110,7 +110,8 @@ LinkMap ReadLinkMap(const std::string& executable) {
     if (!std::ifstream(executable, std::ios::binary))
         throw Error("cannot open " + executable);
     LinkMap map;
-    if (startsWith(executable, "\x7f" "ELF")) {
+    if (startsWith(executable, "\x7f"
+                               "ELF")) {
 #ifdef MAPGEN_READS_ELF
         map = ReadElfLinkMap(executable);
 #else

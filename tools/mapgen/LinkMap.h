@@ -42,7 +42,7 @@ public:
 LinkMap ReadLinkMap(const std::string& executable);
 
 // The two readers behind ReadLinkMap. A mapgen built on Windows has no ELF
-// reader (libdw is not at hand there).
+// reader (libelf is not at hand there).
 LinkMap ReadElfLinkMap(const std::string& executable);
 LinkMap ReadPeLinkMap(const std::string& executable);
 

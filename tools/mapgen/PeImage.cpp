@@ -41,8 +41,8 @@ public:
                         " lies past the end of the file");
         std::vector<std::uint8_t> bytes(count);
         in_.seekg(static_cast<std::streamoff>(offset));
-        if (count && !in_.read(reinterpret_cast<char*>(bytes.data()),
-                               static_cast<std::streamsize>(count)))
+        if (count &&
+            !in_.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count)))
             throw Error("cannot read " + path_);
         return bytes;
     }
@@ -83,7 +83,8 @@ bool Symbol::IsDefinedFunction() const {
 }
 
 const Section* Image::SectionOf(const Symbol& symbol) const {
-    if (symbol.sectionNumber <= 0 || static_cast<std::size_t>(symbol.sectionNumber) > sections.size())
+    if (symbol.sectionNumber <= 0 ||
+        static_cast<std::size_t>(symbol.sectionNumber) > sections.size())
         return nullptr;
     return &sections[static_cast<std::size_t>(symbol.sectionNumber) - 1];
 }
@@ -152,8 +153,8 @@ Image ReadImage(const std::string& path) {
             std::from_chars(digits, end, offset).ptr == end) {
             section.name = fromStringTable(strings, offset);
             if (section.name.empty())
-                throw Error(path + ": damaged Windows executable: section " + std::to_string(i + 1) +
-                            " names no text in the string table");
+                throw Error(path + ": damaged Windows executable: section " +
+                            std::to_string(i + 1) + " names no text in the string table");
         }
         section.virtualSize = le(s + 8, 4);
         section.virtualAddress = le(s + 12, 4);
