@@ -69,40 +69,69 @@ Reading FromObjdump(const std::string& objdump, const std::string& executable) {
     std::string file(1, ' ');
     file.append(shellQuoted(executable));
 
-    // "  0 .text  000017b8  0000000140001000 ...": its index counts from 0,
-    // COFF section numbers from 1.
-    static const std::regex sectionRow(R"(^\s*(\d+)\s+\.text\s+[0-9a-f]+\s+([0-9a-f]+)\s)");
-    long long textNumber = -1;
-    std::uint64_t textStart = 0;
+    // "  0 .text  000017b8  0000000140001000 ...", its flags on the next line.
+    // The index counts from 0, COFF section numbers from 1.
+    static const std::regex sectionRow(R"(^\s*(\d+)\s+(\S+)\s+[0-9a-f]+\s+([0-9a-f]+)\s)");
+    struct Section {
+        std::string name;
+        std::uint64_t start;
+        bool code;
+    };
+    std::vector<Section> sections;
+    bool elf = false;
     for (const std::string& l : outputLines(tool + "-h" + file)) {
         std::smatch m;
-        if (std::regex_search(l, m, sectionRow)) {
-            textNumber = std::stoll(m[1]) + 1;
-            textStart = std::stoull(m[2], nullptr, 16);
-        }
+        if (l.find("file format elf") != std::string::npos)
+            elf = true;
+        if (std::regex_search(l, m, sectionRow))
+            sections.push_back({m[2], std::stoull(m[3], nullptr, 16), false});
+        else if (!sections.empty() && l.find("CODE") != std::string::npos)
+            sections.back().code = true;
     }
-    if (textNumber < 0)
+    const auto text = std::find_if(sections.begin(), sections.end(),
+                                   [](const Section& s) { return s.name == ".text"; });
+    if (text == sections.end())
         throw std::runtime_error("objdump -h shows no .text in " + executable);
+    const std::uint64_t textStart = text->start;
+    auto codeSection = [&](const std::string& name) {
+        return std::find_if(sections.begin(), sections.end(),
+                            [&](const Section& s) { return s.code && s.name == name; });
+    };
 
     Reading reading;
-    // "[116](sec  1)(fl 0x00)(ty   20)(scl   2) (nx 1) 0x0000000000000530 ns::f(int)"
-    static const std::regex symbolRow(
+    auto addPublic = [&](std::uint64_t address, std::string name) {
+        if (address < textStart || address - textStart > 0xFFFFFFFFu || name.empty() ||
+            isLandmarkName(name))
+            return;
+        name.resize(std::min<std::size_t>(name.size(), 99));
+        reading.publics.push_back({static_cast<std::uint32_t>(address - textStart), name});
+    };
+    // PE: "[116](sec  1)(fl 0x00)(ty   20)(scl   2) (nx 1) 0x0000000000000530 ns::f(int)",
+    // the value counting from the section's start; routines have type 0x20
+    // and the class external (2) or static (3).
+    static const std::regex coffRow(
         R"(^\[\s*\d+\]\(sec\s+(-?\d+)\)\(fl 0x[0-9a-f]+\)\(ty\s+([0-9a-f]+)\)\(scl\s+(\d+)\) \(nx \d+\) 0x([0-9a-f]+) (.*)$)");
+    // ELF: "0000000000003610 l     F .text	00000000000000f0              name",
+    // ".hidden" and the like before the name.
+    static const std::regex elfRow(
+        R"(^([0-9a-f]+) .{5}(.)(.) (\S+)\t[0-9a-f]+\s+(?:\.hidden |\.protected |\.internal )?(.*)$)");
     for (const std::string& l : outputLines(tool + "-t -C" + file)) {
         std::smatch m;
-        if (!std::regex_match(l, m, symbolRow))
-            continue;
-        const long type = std::stol(m[2], nullptr, 16);
-        const int storageClass = std::stoi(m[3]);
-        if (std::stoll(m[1]) != textNumber || (type & 0x30) != 0x20 ||
-            (storageClass != 2 && storageClass != 3))
-            continue;
-        std::string name = m[5];
-        if (name.empty() || isLandmarkName(name))
-            continue;
-        name.resize(std::min<std::size_t>(name.size(), 99));
-        reading.publics.push_back(
-            {static_cast<std::uint32_t>(std::stoull(m[4], nullptr, 16)), name});
+        if (!elf && std::regex_match(l, m, coffRow)) {
+            const long number = std::stol(m[1]);
+            const long type = std::stol(m[2], nullptr, 16);
+            const int storageClass = std::stoi(m[3]);
+            if (number < 1 || static_cast<std::size_t>(number) > sections.size() ||
+                !sections[static_cast<std::size_t>(number) - 1].code || (type & 0x30) != 0x20 ||
+                (storageClass != 2 && storageClass != 3))
+                continue;
+            addPublic(sections[static_cast<std::size_t>(number) - 1].start +
+                          std::stoull(m[4], nullptr, 16),
+                      m[5]);
+        } else if (elf && std::regex_match(l, m, elfRow)) {
+            if (m[3] == "F" && codeSection(m[4]) != sections.end())
+                addPublic(std::stoull(m[1], nullptr, 16), m[5]);
+        }
     }
     std::sort(reading.publics.begin(), reading.publics.end());
     reading.publics.erase(std::unique(reading.publics.begin(), reading.publics.end()),

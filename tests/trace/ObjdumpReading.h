@@ -1,6 +1,6 @@
 #pragma once
-// A reading of a Windows executable independent of mapgen: the symbols and
-// the decoded line table as x86_64-w64-mingw32-objdump prints them, turned
+// A reading of an executable (PE or ELF) independent of mapgen: the symbols
+// and the decoded line table as x86_64-w64-mingw32-objdump prints them, turned
 // into what the link map must hold by the map's own rules. Compared with the
 // map text that mapgen wrote for the same executable.
 #include <cstdint>
@@ -27,7 +27,7 @@ struct Reading {
     std::vector<Line> lines;     // ascending offsets, one per offset
 };
 
-// Runs objdump (-h, -t -C, --dwarf=decodedline) on a PE executable. Throws
+// Runs objdump (-h, -t -C, --dwarf=decodedline) on a PE or ELF executable. Throws
 // std::runtime_error when objdump fails or prints no code section.
 Reading FromObjdump(const std::string& objdump, const std::string& executable);
 

@@ -62,6 +62,50 @@ private:
     Dwarf_Debug dbg_ = nullptr;
 };
 
+// The file names of a unit's line table, full paths, in the table's own
+// numbering (from 0 in DWARF 5), fetched when first needed.
+class UnitFiles {
+public:
+    UnitFiles(Dwarf_Debug dbg, Dwarf_Die unit) : dbg_(dbg), unit_(unit) {}
+    ~UnitFiles() {
+        for (Dwarf_Signed i = 0; i < count_; ++i)
+            dwarf_dealloc(dbg_, names_[i], DW_DLA_STRING);
+        if (names_)
+            dwarf_dealloc(dbg_, names_, DW_DLA_LIST);
+    }
+    UnitFiles(const UnitFiles&) = delete;
+    UnitFiles& operator=(const UnitFiles&) = delete;
+
+    const char* Name(Dwarf_Signed index) {
+        if (!loaded_) {
+            loaded_ = true;
+            if (dwarf_srcfiles(unit_, &names_, &count_, nullptr) != DW_DLV_OK) {
+                names_ = nullptr;
+                count_ = 0;
+            }
+        }
+        return index >= 0 && index < count_ ? names_[index] : nullptr;
+    }
+
+private:
+    Dwarf_Debug dbg_;
+    Dwarf_Die unit_;
+    bool loaded_ = false;
+    char** names_ = nullptr;
+    Dwarf_Signed count_ = 0;
+};
+
+// libdwarf before 0.x starts the file register of a DWARF 5 line table at 0,
+// where the standard starts it at 1, and so names the rows before a table's
+// first file change after entry 0, the unit's own file. GCC's tables rely on
+// the 1 (entry 1 is often a header whose inline code comes first). Such rows
+// get entry 1's name here.
+#ifdef DW_LIBDWARF_VERSION_MAJOR
+constexpr bool FileRegisterStartsAtZero = false;
+#else
+constexpr bool FileRegisterStartsAtZero = true;
+#endif
+
 // The rows of one compilation unit's line table, as (address, line, file).
 void readUnitLines(DwarfFile& file, Dwarf_Die unit, std::uint64_t codeStart,
                    std::vector<LineEntry>& out) {
@@ -82,12 +126,14 @@ void readUnitLines(DwarfFile& file, Dwarf_Die unit, std::uint64_t codeStart,
         dwarf_srclines_dealloc_b(context);
         file.fail("damaged line table", error);
     }
+    UnitFiles files(dbg, unit);
     // Consecutive rows mostly name the same file: its name is copied once.
     std::string lastFile;
     for (Dwarf_Signed i = 0; i < count; ++i) {
         Dwarf_Bool endSequence = false;
         Dwarf_Addr address = 0;
         Dwarf_Unsigned lineNo = 0;
+        Dwarf_Unsigned fileNo = 0;
         char* source = nullptr;
         if (dwarf_lineendsequence(lines[i], &endSequence, nullptr) != DW_DLV_OK || endSequence)
             continue;
@@ -97,11 +143,20 @@ void readUnitLines(DwarfFile& file, Dwarf_Die unit, std::uint64_t codeStart,
         std::uint32_t offset = 0;
         if (!CodeOffset(address, codeStart, offset) || lineNo > 0x7FFFFFFF)
             continue;
-        if (dwarf_linesrc(lines[i], &source, nullptr) != DW_DLV_OK)
-            continue;
-        if (lastFile != source)
-            lastFile = source;
-        dwarf_dealloc(dbg, source, DW_DLA_STRING);
+        if (FileRegisterStartsAtZero && version == 5 &&
+            dwarf_line_srcfileno(lines[i], &fileNo, nullptr) == DW_DLV_OK && fileNo == 0) {
+            const char* name = files.Name(1);
+            if (!name)
+                continue;
+            if (lastFile != name)
+                lastFile = name;
+        } else {
+            if (dwarf_linesrc(lines[i], &source, nullptr) != DW_DLV_OK)
+                continue;
+            if (lastFile != source)
+                lastFile = source;
+            dwarf_dealloc(dbg, source, DW_DLA_STRING);
+        }
         out.push_back({offset, static_cast<std::int32_t>(lineNo), lastFile});
     }
     dwarf_srclines_dealloc_b(context);
