@@ -38,6 +38,8 @@ function(dorvik_add_link_map target)
     add_dependencies(${target} host_mapgen)
     set(mapgen ${CMAKE_BINARY_DIR}/host-mapgen/bin/mapgen)
   endif()
+  # A new mapgen links the program again, so its map is written anew.
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${mapgen})
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${mapgen} $<TARGET_FILE:${target}>
     COMMENT "Writing the link map of ${target}"
