@@ -85,13 +85,20 @@ const std::string LongName = "fixture::a_routine_whose_name_is_long_enough_to_be
 TEST(MapgenPe, MapOfAMinGWExecutableAgreesWithObjdumpsReading) {
     REQUIRE_PE_FIXTURES();
     QTemporaryDir dir;
+    // DWARF 5 numbers a line table's files from 0, DWARF 4 from 1.
+    for (const char* name : {"fixture.exe", "fixture-dwarf4.exe"}) {
+        const std::string exe = fixture(name);
+        const std::string mapFile = writeMap(exe, dir.filePath("fixture.map").toStdString());
+        const auto fromObjdump = objdumpreading::FromObjdump(MINGW_OBJDUMP, exe);
+        const auto fromMap = objdumpreading::FromMap(mapFile);
+        EXPECT_THAT(objdumpreading::Differences(fromObjdump, fromMap), IsEmpty()) << name;
+        EXPECT_GT(fromMap.lines.size(), 100u) << "the run time's own line tables are there too";
+        for (const char* file : {"FixtureMain.cpp", "FixtureUnit.cpp"})
+            EXPECT_TRUE(std::any_of(fromMap.lines.begin(), fromMap.lines.end(),
+                                    [&](const objdumpreading::Line& l) { return l.file == file; }))
+                << name << ": " << file;
+    }
     const std::string exe = fixture("fixture.exe");
-    const std::string mapFile = writeMap(exe, dir.filePath("fixture.map").toStdString());
-
-    const auto fromObjdump = objdumpreading::FromObjdump(MINGW_OBJDUMP, exe);
-    const auto fromMap = objdumpreading::FromMap(mapFile);
-    EXPECT_THAT(objdumpreading::Differences(fromObjdump, fromMap), IsEmpty());
-    EXPECT_GT(fromMap.lines.size(), 100u) << "the run time's own line tables are there too";
 
     // What the fixture holds, named as the trace shows it.
     const mapgen::LinkMap map = mapgen::ReadLinkMap(exe);
@@ -102,10 +109,6 @@ TEST(MapgenPe, MapOfAMinGWExecutableAgreesWithObjdumpsReading) {
     EXPECT_NE(publicNamed(map, LongName.substr(0, 99)), nullptr);
     for (const mapgen::PublicSymbol& p : map.publics)
         EXPECT_EQ(p.name.find("TextStartLater"), std::string::npos) << "a landmark in a name";
-    for (const char* file : {"FixtureMain.cpp", "FixtureUnit.cpp"})
-        EXPECT_TRUE(std::any_of(fromMap.lines.begin(), fromMap.lines.end(),
-                                [&](const objdumpreading::Line& l) { return l.file == file; }))
-            << file;
     ASSERT_TRUE(map.hasEntryPoint);
     const mapgen::PublicSymbol* entry = publicNamed(map, "mainCRTStartup");
     ASSERT_NE(entry, nullptr);

@@ -5,6 +5,8 @@
 #include <dwarf.h>
 #include <libdwarf.h>
 
+#include <unordered_map>
+
 namespace mapgen {
 
 namespace {
@@ -31,6 +33,10 @@ void finishDwarf(Dwarf_Debug dbg) {
 class DwarfFile {
 public:
     explicit DwarfFile(const std::string& path) : path_(path) {
+        // Every allocation here is given back one by one, so libdwarf need not
+        // track them all for dwarf_finish: that tracking costs more than the
+        // reading of the rows.
+        dwarf_set_de_alloc_flag(0);
         Dwarf_Error error = nullptr;
         const int result = initDwarf(path.c_str(), &dbg_, &error);
         if (result == DW_DLV_ERROR)
@@ -62,11 +68,16 @@ private:
     Dwarf_Debug dbg_ = nullptr;
 };
 
-// The file names of a unit's line table, full paths, in the table's own
-// numbering (from 0 in DWARF 5), fetched when first needed.
+// The file names of a unit's line table as full paths, from dwarf_srcfiles:
+// entry 0 is file number 0 in DWARF 5, file number 1 before.
 class UnitFiles {
 public:
-    UnitFiles(Dwarf_Debug dbg, Dwarf_Die unit) : dbg_(dbg), unit_(unit) {}
+    UnitFiles(Dwarf_Debug dbg, Dwarf_Die unit) : dbg_(dbg) {
+        if (dwarf_srcfiles(unit, &names_, &count_, nullptr) != DW_DLV_OK) {
+            names_ = nullptr;
+            count_ = 0;
+        }
+    }
     ~UnitFiles() {
         for (Dwarf_Signed i = 0; i < count_; ++i)
             dwarf_dealloc(dbg_, names_[i], DW_DLA_STRING);
@@ -76,39 +87,46 @@ public:
     UnitFiles(const UnitFiles&) = delete;
     UnitFiles& operator=(const UnitFiles&) = delete;
 
-    const char* Name(Dwarf_Signed index) {
-        if (!loaded_) {
-            loaded_ = true;
-            if (dwarf_srcfiles(unit_, &names_, &count_, nullptr) != DW_DLV_OK) {
-                names_ = nullptr;
-                count_ = 0;
-            }
-        }
-        return index >= 0 && index < count_ ? names_[index] : nullptr;
-    }
+    Dwarf_Signed Count() const { return count_; }
+    const char* Name(Dwarf_Signed index) const { return names_[index]; }
 
 private:
     Dwarf_Debug dbg_;
-    Dwarf_Die unit_;
-    bool loaded_ = false;
     char** names_ = nullptr;
     Dwarf_Signed count_ = 0;
 };
 
 // libdwarf before 0.x starts the file register of a DWARF 5 line table at 0,
-// where the standard starts it at 1, and so names the rows before a table's
-// first file change after entry 0, the unit's own file. GCC's tables rely on
-// the 1 (entry 1 is often a header whose inline code comes first). Such rows
-// get entry 1's name here.
+// where the standard starts it at 1, and so reports the rows before a
+// table's first file change under entry 0, the unit's own file. GCC's tables
+// rely on the 1 (entry 1 is often a header whose inline code comes first).
+// Such rows are given entry 1 here.
 #ifdef DW_LIBDWARF_VERSION_MAJOR
 constexpr bool FileRegisterStartsAtZero = false;
 #else
 constexpr bool FileRegisterStartsAtZero = true;
 #endif
 
-// The rows of one compilation unit's line table, as (address, line, file).
-void readUnitLines(DwarfFile& file, Dwarf_Die unit, std::uint64_t codeStart,
-                   std::vector<LineEntry>& out) {
+// Each file name once for the whole executable.
+class FileNumbers {
+public:
+    explicit FileNumbers(std::vector<std::string>& files) : files_(files) {}
+    std::uint32_t Of(const char* path) {
+        const auto [it, added] =
+            numbers_.try_emplace(path, static_cast<std::uint32_t>(files_.size()));
+        if (added)
+            files_.push_back(it->first);
+        return it->second;
+    }
+
+private:
+    std::vector<std::string>& files_;
+    std::unordered_map<std::string, std::uint32_t> numbers_;
+};
+
+// The rows of one compilation unit's line table.
+void readUnitLines(DwarfFile& file, Dwarf_Die unit, std::uint64_t codeStart, FileNumbers& numbers,
+                   std::vector<DwarfLines::Row>& out) {
     const Dwarf_Debug dbg = file.Get();
     Dwarf_Error error = nullptr;
     Dwarf_Unsigned version = 0;
@@ -126,46 +144,51 @@ void readUnitLines(DwarfFile& file, Dwarf_Die unit, std::uint64_t codeStart,
         dwarf_srclines_dealloc_b(context);
         file.fail("damaged line table", error);
     }
-    UnitFiles files(dbg, unit);
-    // Consecutive rows mostly name the same file: its name is copied once.
-    std::string lastFile;
+    // A row names its file by number; the names are looked up once per unit.
+    const UnitFiles files(dbg, unit);
+    const Dwarf_Unsigned firstNumber = version >= 5 ? 0 : 1;
+    std::vector<std::int64_t> numberOf(static_cast<std::size_t>(files.Count()), -1);
     for (Dwarf_Signed i = 0; i < count; ++i) {
         Dwarf_Bool endSequence = false;
         Dwarf_Addr address = 0;
         Dwarf_Unsigned lineNo = 0;
         Dwarf_Unsigned fileNo = 0;
-        char* source = nullptr;
         if (dwarf_lineendsequence(lines[i], &endSequence, nullptr) != DW_DLV_OK || endSequence)
             continue;
         if (dwarf_lineaddr(lines[i], &address, nullptr) != DW_DLV_OK ||
-            dwarf_lineno(lines[i], &lineNo, nullptr) != DW_DLV_OK)
+            dwarf_lineno(lines[i], &lineNo, nullptr) != DW_DLV_OK ||
+            dwarf_line_srcfileno(lines[i], &fileNo, nullptr) != DW_DLV_OK)
             continue;
         std::uint32_t offset = 0;
         if (!CodeOffset(address, codeStart, offset) || lineNo > 0x7FFFFFFF)
             continue;
-        if (FileRegisterStartsAtZero && version == 5 &&
-            dwarf_line_srcfileno(lines[i], &fileNo, nullptr) == DW_DLV_OK && fileNo == 0) {
-            const char* name = files.Name(1);
-            if (!name)
-                continue;
-            if (lastFile != name)
-                lastFile = name;
-        } else {
-            if (dwarf_linesrc(lines[i], &source, nullptr) != DW_DLV_OK)
-                continue;
-            if (lastFile != source)
-                lastFile = source;
-            dwarf_dealloc(dbg, source, DW_DLA_STRING);
-        }
-        out.push_back({offset, static_cast<std::int32_t>(lineNo), lastFile});
+        if (FileRegisterStartsAtZero && version >= 5 && fileNo == 0)
+            fileNo = 1;
+        if (fileNo < firstNumber || fileNo - firstNumber >= numberOf.size())
+            continue; // names no file of the table
+        std::int64_t& number = numberOf[fileNo - firstNumber];
+        if (number < 0)
+            number = numbers.Of(files.Name(static_cast<Dwarf_Signed>(fileNo - firstNumber)));
+        out.push_back(
+            {offset, static_cast<std::int32_t>(lineNo), static_cast<std::uint32_t>(number)});
     }
     dwarf_srclines_dealloc_b(context);
 }
 
 } // namespace
 
-std::vector<LineEntry> ReadDwarfLines(const std::string& executable, std::uint64_t codeStart) {
-    std::vector<LineEntry> lines;
+std::vector<LineEntry> DwarfLines::Entries() {
+    NormaliseLines(rows);
+    std::vector<LineEntry> entries;
+    entries.reserve(rows.size());
+    for (const Row& row : rows)
+        entries.push_back({row.offset, row.line, files[row.file]});
+    return entries;
+}
+
+DwarfLines ReadDwarfLines(const std::string& executable, std::uint64_t codeStart) {
+    DwarfLines lines;
+    FileNumbers numbers(lines.files);
     DwarfFile dwarf(executable);
     if (!dwarf.HasDwarf())
         return lines;
@@ -186,7 +209,7 @@ std::vector<LineEntry> ReadDwarfLines(const std::string& executable, std::uint64
         if (!unit)
             continue;
         try {
-            readUnitLines(dwarf, unit, codeStart, lines);
+            readUnitLines(dwarf, unit, codeStart, numbers, lines.rows);
         } catch (...) {
             dwarf_dealloc(dwarf.Get(), unit, DW_DLA_DIE);
             throw;

@@ -8,10 +8,25 @@
 
 namespace mapgen {
 
-// Rows as the tables hold them (not yet normalised), with offsets from
-// codeStart, the virtual address of the code section; rows outside it and
-// end-of-sequence rows are left out. Empty when the file has no DWARF.
-// Throws Error for damaged debugging information.
-std::vector<LineEntry> ReadDwarfLines(const std::string& executable, std::uint64_t codeStart);
+// The rows of the line tables, each naming its file by number: a big
+// executable has hundreds of thousands of rows and a few hundred files.
+struct DwarfLines {
+    struct Row {
+        std::uint32_t offset;
+        std::int32_t line;
+        std::uint32_t file; // index into files
+    };
+    std::vector<std::string> files; // full paths, each once
+    std::vector<Row> rows;          // in the tables' order
+
+    // The map's line entries: the rows normalised (NormaliseLines).
+    std::vector<LineEntry> Entries();
+};
+
+// Rows as the tables hold them, with offsets from codeStart, the virtual
+// address of the code section; rows outside it and end-of-sequence rows are
+// left out. No rows when the file has no DWARF. Throws Error for damaged
+// debugging information.
+DwarfLines ReadDwarfLines(const std::string& executable, std::uint64_t codeStart);
 
 } // namespace mapgen

@@ -102,8 +102,7 @@ LinkMap ReadElfLinkMap(const std::string& executable) {
     }
     SortPublics(map.publics);
 
-    map.lines = ReadDwarfLines(executable, textAddr);
-    NormaliseLines(map.lines);
+    map.lines = ReadDwarfLines(executable, textAddr).Entries();
 
     GElf_Ehdr ehdr;
     if (gelf_getehdr(file.elf, &ehdr))

@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::size_t MaxSymbolLength = 99;
 constexpr std::uint64_t MaxOffset = 0xFFFFFFFFull;
-constexpr std::int32_t MaxLineNumber = 999999; // six columns
 
 bool startsWith(const std::string& path, std::string_view magic) {
     std::ifstream in(path, std::ios::binary);
@@ -40,10 +39,32 @@ bool clashesWithLandmark(const std::string& name) {
     return false;
 }
 
+// Formatting by hand: a map has a cell for each of tens of thousands of
+// lines, and snprintf per cell costs more than reading them.
+void appendHex8(std::string& out, std::uint32_t v) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    for (int shift = 28; shift >= 0; shift -= 4)
+        out.push_back(digits[(v >> shift) & 0xF]);
+}
+
 std::string hex8(std::uint32_t v) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%08X", v);
-    return buf;
+    std::string text;
+    appendHex8(text, v);
+    return text;
+}
+
+// A line number right-aligned in six columns (it has at most six digits).
+void appendLine6(std::string& out, std::int32_t line) {
+    char digits[12];
+    int n = 0;
+    std::uint32_t v = static_cast<std::uint32_t>(line);
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    out.append(n < 6 ? static_cast<std::size_t>(6 - n) : 0, ' ');
+    while (n > 0)
+        out.push_back(digits[--n]);
 }
 
 std::string unitName(const std::string& path) {
@@ -75,19 +96,6 @@ void SortPublics(std::vector<PublicSymbol>& publics) {
                                   return a.offset == b.offset && a.name == b.name;
                               }),
                   publics.end());
-}
-
-void NormaliseLines(std::vector<LineEntry>& lines) {
-    std::erase_if(lines, [](const LineEntry& e) { return e.line <= 0 || e.line > MaxLineNumber; });
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const LineEntry& a, const LineEntry& b) { return a.offset < b.offset; });
-    // Keep the last row of each address: reverse, keep firsts, reverse back.
-    std::reverse(lines.begin(), lines.end());
-    lines.erase(
-        std::unique(lines.begin(), lines.end(),
-                    [](const LineEntry& a, const LineEntry& b) { return a.offset == b.offset; }),
-        lines.end());
-    std::reverse(lines.begin(), lines.end());
 }
 
 std::string PublicName(const char* raw) {
@@ -138,29 +146,30 @@ void WriteLinkMap(std::ostream& out, const LinkMap& map) {
         out << " 0001:" << hex8(p.offset) << "       " << p.name << eol;
     out << eol;
 
-    std::string currentFile;
-    bool inSection = false;
+    std::string text;
+    text.reserve(map.lines.size() * 21 + 4096);
+    const std::string* currentFile = nullptr;
     int cells = 0;
     for (const LineEntry& e : map.lines) {
-        if (!inSection || e.file != currentFile) {
+        if (!currentFile || e.file != *currentFile) {
             if (cells)
-                out << eol;
-            out << eol << sectionHeader(e.file) << eol << eol;
-            currentFile = e.file;
-            inSection = true;
+                text += eol;
+            text.append(eol).append(sectionHeader(e.file)).append(eol).append(eol);
+            currentFile = &e.file;
             cells = 0;
         }
-        char cell[32];
-        std::snprintf(cell, sizeof cell, "%6d 0001:%08X", e.line, e.offset);
-        out << cell;
+        appendLine6(text, e.line);
+        text += " 0001:";
+        appendHex8(text, e.offset);
         if (++cells == 4) {
-            out << eol;
+            text += eol;
             cells = 0;
         }
     }
     if (cells)
-        out << eol;
-    out << eol;
+        text += eol;
+    text += eol;
+    out << text;
     if (map.hasEntryPoint)
         out << "Program entry point at 0001:" << hex8(map.entryPoint) << eol;
     else

@@ -37,8 +37,7 @@ LinkMap ReadPeLinkMap(const std::string& executable) {
 
     // Line table addresses are virtual addresses at the image base the
     // linker chose; offsets from the code section do not depend on it.
-    map.lines = ReadDwarfLines(executable, image.imageBase + text->virtualAddress);
-    NormaliseLines(map.lines);
+    map.lines = ReadDwarfLines(executable, image.imageBase + text->virtualAddress).Entries();
     return map;
 }
 
