@@ -34,7 +34,7 @@ per_run_ms() {
   local TIMEFORMAT='%3R %3U %3S'
   local times
   times=$({ time (for ((i = 0; i < RUNS; ++i)); do eval "$1" >/dev/null; done); } 2>&1)
-  awk -v n="$RUNS" '{ printf "%.1f %.1f", ($2 + $3) * 1000 / n, $1 * 1000 / n }' <<<"$times"
+  awk -v n="$RUNS" '{ printf "%.1f %.1f\n", ($2 + $3) * 1000 / n, $1 * 1000 / n }' <<<"$times"
 }
 
 status=0
