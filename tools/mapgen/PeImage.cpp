@@ -149,12 +149,13 @@ Image ReadImage(const std::string& path) {
         std::uint64_t offset = 0;
         const char* digits = section.name.data() + 1;
         const char* end = section.name.data() + section.name.size();
+        // A name that the string table does not hold stays as it is: only
+        // the code section matters, and its name is short.
         if (section.name.size() > 1 && section.name[0] == '/' &&
             std::from_chars(digits, end, offset).ptr == end) {
-            section.name = fromStringTable(strings, offset);
-            if (section.name.empty())
-                throw Error(path + ": damaged Windows executable: section " +
-                            std::to_string(i + 1) + " names no text in the string table");
+            std::string longName = fromStringTable(strings, offset);
+            if (!longName.empty())
+                section.name = std::move(longName);
         }
         section.virtualSize = le(s + 8, 4);
         section.virtualAddress = le(s + 12, 4);
