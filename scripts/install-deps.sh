@@ -8,7 +8,9 @@ PACKAGES=(
   build-essential cmake pkg-config ccache
   qt6-base-dev qt6-serialport-dev libgl-dev libvulkan-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libdw-dev libelf-dev
+  libdwarf-dev libelf-dev
+  # the cross compiler: mapgen's tests read Windows executables it makes
+  g++-mingw-w64-x86-64-posix
   xvfb xauth fonts-dejavu-core
   desktop-file-utils dpkg-dev lintian file scdoc man-db
 )

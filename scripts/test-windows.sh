@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
 # Builds the parts of Dorvik that have Windows code and need no Qt (trace
 # sender and record, map reader, path rules, the COM port's name rule and
-# queue call, the frame format, the exit chain) for Windows with mingw-w64, and
-# runs their test program (tests/windows/) under wine, headless, in a fresh
-# wine prefix. COM1 is a pseudo-terminal with gemsim behind it.
-# Usage: scripts/test-windows.sh [Linux build dir, for gemsim]   (default: build)
+# queue call, the frame format, the exit chain) for Windows with mingw-w64, as
+# the project tests/windows/ with the toolchain file cmake/mingw-w64-x86_64.cmake,
+# and runs the test program under wine, headless, in a fresh wine prefix. COM1
+# is a pseudo-terminal with gemsim behind it.
+#
+# The program is linked at two image bases; the build writes the map beside
+# each with mapgen built for this machine (the cross build's own step). Both
+# maps must be the same, agree with objdump's reading of the executable, and
+# label every call site's record under wine.
+# Usage: scripts/test-windows.sh [Linux build dir, for gemsim and map_vs_objdump]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
 LINUX_BUILD="${1:-build}"
 OUT="$ROOT/build-windows"
 EXE="$OUT/windows_tests.exe"
+REBASED="$OUT/windows_tests_rebased.exe"
+IMAGE_BASE=0x140000000
+OTHER_IMAGE_BASE=0x10000000
+CALL_SITES_CASE="trace labels every call site from the program's own map"
 # Debian keeps the wine loader and server out of PATH.
 export PATH="/usr/lib/wine:$PATH"
 export WINEPREFIX="$OUT/wineprefix" WINEDEBUG=-all WINEARCH=win64
@@ -41,51 +51,41 @@ if [[ "${1:-}" == "--under-xvfb" ]]; then
 
     # UTC whatever the zone says: a zone 5:45 ahead of UTC, and a clock from outside wine.
     status=0
-    TZ=Asia/Kathmandu timeout 300 wine64 "$EXE" --unix-time "$(date -u +%s)" || status=$?
+    TZ=Asia/Kathmandu timeout 300 wine64 "$EXE" --unix-time "$(date -u +%s)" \
+        --image-base "$IMAGE_BASE" || status=$?
+    wineserver -w
+    echo "The same program at image base $OTHER_IMAGE_BASE:"
+    timeout 300 wine64 "$REBASED" --only "$CALL_SITES_CASE" --image-base "$OTHER_IMAGE_BASE" ||
+        status=$?
     wineserver -w
     exit "$status"
 fi
 
-scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64 xvfb xauth tzdata
+scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64 xvfb xauth tzdata \
+    cmake pkg-config libdwarf-dev libelf-dev
 
-# gemsim comes from the Linux build (.ci/run has built it already).
-if [[ ! -x "$LINUX_BUILD/bin/gemsim" ]]; then
+# gemsim and map_vs_objdump come from the Linux build (.ci/run has built them already).
+if [[ ! -x "$LINUX_BUILD/bin/gemsim" || ! -x "$LINUX_BUILD/bin/map_vs_objdump" ]]; then
     cmake -S . -B "$LINUX_BUILD" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}"
-    cmake --build "$LINUX_BUILD" --target gemsim -j"$(nproc)"
+    cmake --build "$LINUX_BUILD" --target gemsim map_vs_objdump -j"$(nproc)"
 fi
 GEMSIM="$(cd "$LINUX_BUILD/bin" && pwd)/gemsim"
+MAP_VS_OBJDUMP="$(cd "$LINUX_BUILD/bin" && pwd)/map_vs_objdump"
 
-SOURCES=(
-    trace/MapText.cpp trace/RangeList.cpp trace/TraceRecord.cpp trace/Trace.cpp
-    platform/trace/TraceWindow.cpp platform/trace/TraceWindowWindows.cpp
-    platform/os/ExitChain.cpp platform/serial/ComPortWindows.cpp
-    platform/serial/ComPortDriverQueueWindows.cpp
-    app/FlagNamesFile.cpp platform/os/UserFolders.cpp platform/os/UserFoldersWindows.cpp
-    buslink/Frame.cpp
-    tests/windows/*.cpp
-)
-CXX=x86_64-w64-mingw32-g++-posix
-if command -v ccache >/dev/null; then CXX="ccache $CXX"; fi
-# As the Linux build: line information, and calls to Trace stay calls.
-CXXFLAGS=(-std=c++20 -O2 -g -fno-optimize-sibling-calls -Wall -Wextra -I"$ROOT")
+echo "Building $EXE and $REBASED"
+launcher=()
+if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+cmake -S tests/windows -B "$OUT" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
+    -DDORVIK_TEST_IMAGE_BASE="$IMAGE_BASE" -DDORVIK_TEST_OTHER_IMAGE_BASE="$OTHER_IMAGE_BASE" \
+    "${launcher[@]}" >/dev/null
+cmake --build "$OUT" -j"$(nproc)"
 
-rm -rf "$OUT/obj"
-echo "Building $EXE"
-objects=()
-pids=()
-for src in "${SOURCES[@]}"; do
-    obj="$OUT/obj/${src%.cpp}.o"
-    mkdir -p "$(dirname "$obj")"
-    objects+=("$obj")
-    $CXX "${CXXFLAGS[@]}" -c "$src" -o "$obj" &
-    pids+=("$!")
-    if ((${#pids[@]} >= $(nproc))); then
-        wait "${pids[0]}"
-        pids=("${pids[@]:1}")
-    fi
-done
-for pid in "${pids[@]}"; do wait "$pid"; done
-$CXX -static -o "$EXE" "${objects[@]}" -luser32
+# The maps the build wrote: the same at both image bases, and what objdump
+# reads from the executable.
+cmp "$OUT/windows_tests.map" "$OUT/windows_tests_rebased.map"
+echo "The maps at image bases $IMAGE_BASE and $OTHER_IMAGE_BASE are the same"
+"$MAP_VS_OBJDUMP" x86_64-w64-mingw32-objdump "$EXE" "$OUT/windows_tests.map"
+"$MAP_VS_OBJDUMP" x86_64-w64-mingw32-objdump "$REBASED" "$OUT/windows_tests_rebased.map"
 
 # A fresh prefix every run: nothing of an earlier run can make a check pass.
 rm -rf "$WINEPREFIX"

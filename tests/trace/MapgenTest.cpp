@@ -1,7 +1,10 @@
 // The map the build wrote beside the probe program, and mapgen's ordering
 // rules on small tables.
+#include "tests/trace/ObjdumpReading.h"
 #include "tools/mapgen/LinkMap.h"
 #include "trace/MapText.h"
+
+#include <gmock/gmock.h>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +83,17 @@ TEST(MapgenOutput, ProbeMapHasFixedColumnsAscendingOffsetsAndEndsWithTheEntryPoi
     EXPECT_EQ(markers, 1);
     EXPECT_GT(sections, 1);
     EXPECT_GT(cells, 20);
+}
+
+TEST(MapgenOutput, ProbeMapAgreesWithObjdumpsReadingOfTheProbe) {
+    const std::string objdump = MINGW_OBJDUMP;
+    if (objdump.empty() || objdump.find("NOTFOUND") != std::string::npos)
+        GTEST_SKIP() << "x86_64-w64-mingw32-objdump was not found when the build was configured: "
+                        "install g++-mingw-w64-x86-64-posix (scripts/install-deps.sh)";
+    const auto fromObjdump = objdumpreading::FromObjdump(objdump, TRACE_PROBE_PATH);
+    const auto fromMap = objdumpreading::FromMap(std::string(TRACE_PROBE_PATH) + ".map");
+    EXPECT_THAT(objdumpreading::Differences(fromObjdump, fromMap), ::testing::IsEmpty());
+    EXPECT_GT(fromMap.lines.size(), 100u);
 }
 
 TEST(MapgenOrdering, LastRowOfTheLineTableOwnsAnAddress) {

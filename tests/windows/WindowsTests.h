@@ -14,6 +14,10 @@ namespace wintest {
 // started: a clock outside wine to hold the program's UTC against.
 extern std::int64_t ReferenceUnixTime;
 
+// Where the program must be loaded (the image base it was linked at), or 0
+// when that is not checked.
+extern std::uintptr_t ExpectedImageBase;
+
 // A directory of this run under the Windows temporary directory, ending in a
 // backslash; emptied at start.
 std::string ScratchDir();
@@ -24,6 +28,7 @@ std::string WithSlashes(std::string path);
 void TraceWithoutViewerSendsNothing();
 void TraceRecordsReachAViewerInAnotherProcess();
 void TraceLabelsRecordsFromTheMapBesideASlashPath();
+void TraceLabelsEveryCallSiteFromTheProgramsOwnMap();
 void SystemTimeIsUtcWhateverTheTimeZone();
 void NamesFileAndMapNameRules();
 void NamesFileLandsBesideTheExecutable();

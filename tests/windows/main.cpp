@@ -1,6 +1,7 @@
 // The Windows test program: the Qt-free parts that have Windows code, built
 // with mingw-w64 and run under wine by scripts/test-windows.sh.
 //   windows_tests.exe --unix-time <seconds since 1970, UTC>
+//                     [--image-base <hex>] [--only <case name>]
 //   windows_tests.exe --viewer <records file> <ready event>   (its own viewer)
 #include "tests/windows/Check.h"
 #include "tests/windows/ViewerProcess.h"
@@ -12,10 +13,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <string>
 
 namespace wintest {
 
 std::int64_t ReferenceUnixTime = 0;
+std::uintptr_t ExpectedImageBase = 0;
 
 std::string ScratchDir() {
     static const std::string dir = [] {
@@ -66,6 +69,8 @@ const Case cases[] = {
      wintest::TraceRecordsReachAViewerInAnotherProcess},
     {"trace labels records from the map beside a slash path",
      wintest::TraceLabelsRecordsFromTheMapBesideASlashPath},
+    {"trace labels every call site from the program's own map",
+     wintest::TraceLabelsEveryCallSiteFromTheProgramsOwnMap},
     {"system time is UTC whatever the time zone", wintest::SystemTimeIsUtcWhateverTheTimeZone},
     {"names file and map name rules", wintest::NamesFileAndMapNameRules},
     {"names file lands beside the executable", wintest::NamesFileLandsBesideTheExecutable},
@@ -80,15 +85,26 @@ const Case cases[] = {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--viewer") == 0)
         return wintest::RunViewer(argv[2], argv[3]);
-    if (argc == 3 && std::strcmp(argv[1], "--unix-time") == 0)
-        wintest::ReferenceUnixTime = std::strtoll(argv[2], nullptr, 10);
+    std::string only;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--unix-time") == 0)
+            wintest::ReferenceUnixTime = std::strtoll(argv[i + 1], nullptr, 10);
+        else if (std::strcmp(argv[i], "--image-base") == 0)
+            wintest::ExpectedImageBase = std::strtoull(argv[i + 1], nullptr, 16);
+        else if (std::strcmp(argv[i], "--only") == 0)
+            only = argv[i + 1];
+    }
 
     removeTree(wintest::ScratchDir());
     CreateDirectoryA(wintest::ScratchDir().c_str(), nullptr);
     wintest::InstallPreviousExitProc();
 
     int failedCases = 0;
+    std::size_t ran = 0;
     for (const Case& c : cases) {
+        if (!only.empty() && only != c.name)
+            continue;
+        ++ran;
         const int failuresBefore = wincheck::Failures();
         std::printf("%s\n", c.name);
         std::fflush(stdout);
@@ -102,7 +118,7 @@ int main(int argc, char** argv) {
             ++failedCases;
     }
     removeTree(wintest::ScratchDir());
-    std::printf("windows_tests: %zu cases, %d checks, %d failed checks, %d failed cases\n",
-                std::size(cases), wincheck::Checks(), wincheck::Failures(), failedCases);
-    return failedCases == 0 ? 0 : 1;
+    std::printf("windows_tests: %zu cases, %d checks, %d failed checks, %d failed cases\n", ran,
+                wincheck::Checks(), wincheck::Failures(), failedCases);
+    return failedCases == 0 && ran > 0 ? 0 : 1;
 }

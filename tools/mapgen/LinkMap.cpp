@@ -1,17 +1,13 @@
 #include "tools/mapgen/LinkMap.h"
+#include "tools/mapgen/PeImage.h"
 #include "trace/MapText.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cxxabi.h>
-#include <fcntl.h>
+#include <fstream>
 #include <memory>
 #include <ostream>
-#include <unistd.h>
-
-#include <elfutils/libdw.h>
-#include <gelf.h>
-#include <libelf.h>
 
 namespace mapgen {
 
@@ -19,7 +15,12 @@ namespace {
 
 constexpr std::size_t MaxSymbolLength = 99;
 constexpr std::uint64_t MaxOffset = 0xFFFFFFFFull;
-constexpr std::int32_t MaxLineNumber = 999999; // six columns
+
+bool startsWith(const std::string& path, std::string_view magic) {
+    std::ifstream in(path, std::ios::binary);
+    std::string head(magic.size(), '\0');
+    return in.read(head.data(), static_cast<std::streamsize>(head.size())) && head == magic;
+}
 
 std::string demangle(const char* name) {
     int status = 0;
@@ -28,8 +29,6 @@ std::string demangle(const char* name) {
     return status == 0 && out ? std::string(out.get()) : std::string(name);
 }
 
-// A name that holds one of the reader's landmarks would end a section early
-// or move the marker, so such names are left out of the map.
 bool clashesWithLandmark(const std::string& name) {
     if (name == "TextStart")
         return false;
@@ -40,24 +39,32 @@ bool clashesWithLandmark(const std::string& name) {
     return false;
 }
 
-struct ElfFile {
-    int fd = -1;
-    Elf* elf = nullptr;
-    Dwarf* dwarf = nullptr;
-    ~ElfFile() {
-        if (dwarf)
-            dwarf_end(dwarf);
-        if (elf)
-            elf_end(elf);
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
+// Formatting by hand: a map has a cell for each of tens of thousands of
+// lines, and snprintf per cell costs more than reading them.
+void appendHex8(std::string& out, std::uint32_t v) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    for (int shift = 28; shift >= 0; shift -= 4)
+        out.push_back(digits[(v >> shift) & 0xF]);
+}
 
 std::string hex8(std::uint32_t v) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%08X", v);
-    return buf;
+    std::string text;
+    appendHex8(text, v);
+    return text;
+}
+
+// A line number right-aligned in six columns (it has at most six digits).
+void appendLine6(std::string& out, std::int32_t line) {
+    char digits[12];
+    int n = 0;
+    std::uint32_t v = static_cast<std::uint32_t>(line);
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    out.append(n < 6 ? static_cast<std::size_t>(6 - n) : 0, ' ');
+    while (n > 0)
+        out.push_back(digits[--n]);
 }
 
 std::string unitName(const std::string& path) {
@@ -73,12 +80,12 @@ std::string unitName(const std::string& path) {
 std::string sectionHeader(const std::string& file) {
     std::string unit = unitName(file);
     std::erase_if(unit, [](char c) { return c == '(' || c == ')'; });
-    const std::string shown = file.find(')') == std::string::npos ? file : std::string(maptext::FileNamePart(file));
+    const std::string shown =
+        file.find(')') == std::string::npos ? file : std::string(maptext::FileNamePart(file));
     return "Line numbers for " + unit + "(" + shown + ") segment .text";
 }
 
 } // namespace
-
 
 void SortPublics(std::vector<PublicSymbol>& publics) {
     std::sort(publics.begin(), publics.end(), [](const PublicSymbol& a, const PublicSymbol& b) {
@@ -91,129 +98,41 @@ void SortPublics(std::vector<PublicSymbol>& publics) {
                   publics.end());
 }
 
-void NormaliseLines(std::vector<LineEntry>& lines) {
-    std::erase_if(lines, [](const LineEntry& e) { return e.line <= 0 || e.line > MaxLineNumber; });
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const LineEntry& a, const LineEntry& b) { return a.offset < b.offset; });
-    // Keep the last row of each address: reverse, keep firsts, reverse back.
-    std::reverse(lines.begin(), lines.end());
-    lines.erase(
-        std::unique(lines.begin(), lines.end(),
-                    [](const LineEntry& a, const LineEntry& b) { return a.offset == b.offset; }),
-        lines.end());
-    std::reverse(lines.begin(), lines.end());
+std::string PublicName(const char* raw) {
+    std::string name = demangle(raw);
+    if (clashesWithLandmark(name))
+        return {};
+    if (name.size() > MaxSymbolLength)
+        name.resize(MaxSymbolLength);
+    return name;
+}
+
+bool CodeOffset(std::uint64_t address, std::uint64_t codeStart, std::uint32_t& offset) {
+    if (address < codeStart || address - codeStart > MaxOffset)
+        return false;
+    offset = static_cast<std::uint32_t>(address - codeStart);
+    return true;
 }
 
 LinkMap ReadLinkMap(const std::string& executable) {
-    ElfFile file;
-    if (elf_version(EV_CURRENT) == EV_NONE)
-        throw Error("libelf is out of date");
-    file.fd = ::open(executable.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file.fd < 0)
+    if (!std::ifstream(executable, std::ios::binary))
         throw Error("cannot open " + executable);
-    file.elf = elf_begin(file.fd, ELF_C_READ, nullptr);
-    if (!file.elf || elf_kind(file.elf) != ELF_K_ELF)
-        throw Error(executable + " is not an ELF file");
-
-    std::size_t shstrndx = 0;
-    if (elf_getshdrstrndx(file.elf, &shstrndx) != 0)
-        throw Error("no section names in " + executable);
-
-    // The code section, and the flags of every section for the symbols.
-    bool haveText = false;
-    GElf_Addr textAddr = 0, textSize = 0;
-    Elf_Scn* symtab = nullptr;
-    GElf_Shdr symtabHeader{};
-    std::vector<bool> executableSection;
-    for (Elf_Scn* scn = nullptr; (scn = elf_nextscn(file.elf, scn)) != nullptr;) {
-        GElf_Shdr shdr;
-        if (!gelf_getshdr(scn, &shdr))
-            continue;
-        const std::size_t index = elf_ndxscn(scn);
-        if (executableSection.size() <= index)
-            executableSection.resize(index + 1, false);
-        executableSection[index] = (shdr.sh_flags & SHF_EXECINSTR) != 0;
-        const char* name = elf_strptr(file.elf, shstrndx, shdr.sh_name);
-        if (name && std::string(name) == ".text") {
-            haveText = true;
-            textAddr = shdr.sh_addr;
-            textSize = shdr.sh_size;
-        }
-        if (shdr.sh_type == SHT_SYMTAB) {
-            symtab = scn;
-            symtabHeader = shdr;
-        }
-    }
-    if (!haveText)
-        throw Error("no code section (.text) in " + executable);
-
     LinkMap map;
-    map.codeSize = static_cast<std::uint32_t>(std::min<GElf_Addr>(textSize, MaxOffset));
-    auto offsetOf = [&](GElf_Addr addr, std::uint32_t& offset) {
-        if (addr < textAddr || addr - textAddr > MaxOffset)
-            return false;
-        offset = static_cast<std::uint32_t>(addr - textAddr);
-        return true;
-    };
-
-    if (symtab) {
-        Elf_Data* data = elf_getdata(symtab, nullptr);
-        const std::size_t count =
-            symtabHeader.sh_entsize ? symtabHeader.sh_size / symtabHeader.sh_entsize : 0;
-        for (std::size_t i = 0; data && i < count; ++i) {
-            GElf_Sym sym;
-            if (!gelf_getsym(data, static_cast<int>(i), &sym))
-                continue;
-            if (GELF_ST_TYPE(sym.st_info) != STT_FUNC || sym.st_shndx == SHN_UNDEF ||
-                sym.st_shndx >= executableSection.size() || !executableSection[sym.st_shndx])
-                continue;
-            std::uint32_t offset;
-            if (!offsetOf(sym.st_value, offset))
-                continue;
-            const char* raw = elf_strptr(file.elf, symtabHeader.sh_link, sym.st_name);
-            if (!raw || !*raw)
-                continue;
-            std::string name = demangle(raw);
-            if (clashesWithLandmark(name))
-                continue;
-            if (name.size() > MaxSymbolLength)
-                name.resize(MaxSymbolLength);
-            map.publics.push_back({offset, std::move(name)});
-        }
+    if (startsWith(executable, "\x7f"
+                               "ELF")) {
+#ifdef MAPGEN_READS_ELF
+        map = ReadElfLinkMap(executable);
+#else
+        throw Error(executable + ": an ELF executable; this mapgen, built for Windows, reads "
+                                 "Windows executables only");
+#endif
+    } else if (pe::HasPeSignature(executable)) {
+        map = ReadPeLinkMap(executable);
+    } else {
+        throw Error(executable + ": not an executable this tool reads");
     }
-    SortPublics(map.publics);
-
-    file.dwarf = dwarf_begin_elf(file.elf, DWARF_C_READ, nullptr);
-    if (file.dwarf) {
-        Dwarf_CU* cu = nullptr;
-        Dwarf_Die cudie;
-        while (dwarf_get_units(file.dwarf, cu, &cu, nullptr, nullptr, &cudie, nullptr) == 0) {
-            Dwarf_Lines* lines = nullptr;
-            std::size_t count = 0;
-            if (dwarf_getsrclines(&cudie, &lines, &count) != 0)
-                continue;
-            for (std::size_t i = 0; i < count; ++i) {
-                Dwarf_Line* line = dwarf_onesrcline(lines, i);
-                bool endSequence = false;
-                Dwarf_Addr addr = 0;
-                int lineNo = 0;
-                if (!line || dwarf_lineendsequence(line, &endSequence) != 0 || endSequence)
-                    continue;
-                if (dwarf_lineaddr(line, &addr) != 0 || dwarf_lineno(line, &lineNo) != 0)
-                    continue;
-                const char* src = dwarf_linesrc(line, nullptr, nullptr);
-                std::uint32_t offset;
-                if (!src || !offsetOf(addr, offset))
-                    continue;
-                map.lines.push_back({offset, lineNo, src});
-            }
-        }
-    }
-    NormaliseLines(map.lines);
-
-    GElf_Ehdr ehdr;
-    if (gelf_getehdr(file.elf, &ehdr))
-        map.hasEntryPoint = offsetOf(ehdr.e_entry, map.entryPoint);
+    if (map.lines.empty())
+        throw Error(executable + " has no line information (build it with -g): no map written");
     return map;
 }
 
@@ -227,29 +146,30 @@ void WriteLinkMap(std::ostream& out, const LinkMap& map) {
         out << " 0001:" << hex8(p.offset) << "       " << p.name << eol;
     out << eol;
 
-    std::string currentFile;
-    bool inSection = false;
+    std::string text;
+    text.reserve(map.lines.size() * 21 + 4096);
+    const std::string* currentFile = nullptr;
     int cells = 0;
     for (const LineEntry& e : map.lines) {
-        if (!inSection || e.file != currentFile) {
+        if (!currentFile || e.file != *currentFile) {
             if (cells)
-                out << eol;
-            out << eol << sectionHeader(e.file) << eol << eol;
-            currentFile = e.file;
-            inSection = true;
+                text += eol;
+            text.append(eol).append(sectionHeader(e.file)).append(eol).append(eol);
+            currentFile = &e.file;
             cells = 0;
         }
-        char cell[32];
-        std::snprintf(cell, sizeof cell, "%6d 0001:%08X", e.line, e.offset);
-        out << cell;
+        appendLine6(text, e.line);
+        text += " 0001:";
+        appendHex8(text, e.offset);
         if (++cells == 4) {
-            out << eol;
+            text += eol;
             cells = 0;
         }
     }
     if (cells)
-        out << eol;
-    out << eol;
+        text += eol;
+    text += eol;
+    out << text;
     if (map.hasEntryPoint)
         out << "Program entry point at 0001:" << hex8(map.entryPoint) << eol;
     else

@@ -1,10 +1,12 @@
 // mapgen <executable> [<map file>]: writes the link map of an executable
-// beside it (or where given). The map is written to a temporary file and
-// renamed into place, so a failed run never leaves half a map behind.
+// (ELF, or PE from MinGW-w64) beside it (or where given). The map is written
+// to a temporary file and renamed into place, so a failed run never leaves
+// half a map behind.
 #include "tools/mapgen/LinkMap.h"
 #include "trace/MapText.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -27,11 +29,12 @@ int main(int argc, char** argv) {
             if (!out)
                 throw mapgen::Error("cannot write " + temporary);
         }
-        if (std::rename(temporary.c_str(), mapName.c_str()) != 0)
-            throw mapgen::Error("cannot rename " + temporary + " to " + mapName);
-        if (map.lines.empty())
-            std::cerr << "mapgen: warning: " << executable
-                      << " has no line information (build with -g)\n";
+        // Replaces an older map on Windows too, where a plain rename does not.
+        std::error_code error;
+        std::filesystem::rename(temporary, mapName, error);
+        if (error)
+            throw mapgen::Error("cannot rename " + temporary + " to " + mapName + ": " +
+                                error.message());
     } catch (const std::exception& e) {
         std::remove(temporary.c_str());
         std::cerr << "mapgen: " << e.what() << "\n";
