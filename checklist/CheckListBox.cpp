@@ -300,37 +300,10 @@ void TCheckListBox::DrawCell(TCanvas& canvas, int row, const QRect& rect) {
     canvas.FillRect(rect);
 
     if (hasItems) {
-        const QColor oldBrush = canvas.BrushColor(), oldPen = canvas.PenColor();
-        const TCheckState state = State(row);
-        if (checkCtl3D_) {
-            // Sunken frame; later paths overdraw earlier ones where they meet.
-            canvas.SetPenColor(color(clBtnShadow));
-            canvas.MoveTo(l, b - 1);
-            canvas.LineTo(l, t);
-            canvas.LineTo(r, t);
-            canvas.SetPenColor(color(clBlack));
-            canvas.MoveTo(l + 1, b - 2);
-            canvas.LineTo(l + 1, t + 1);
-            canvas.LineTo(r - 1, t + 1);
-            canvas.SetPenColor(color(clBtnFace));
-            canvas.MoveTo(r - 2, t + 1);
-            canvas.LineTo(r - 2, b - 2);
-            canvas.LineTo(l, b - 2);
-            canvas.SetPenColor(color(clBtnHighlight));
-            canvas.MoveTo(l, b - 1);
-            canvas.LineTo(r - 1, b - 1);
-            canvas.LineTo(r - 1, t - 1);
-        } else {
-            canvas.SetPenColor(IsNewStyle() ? color(clBtnShadow) : color(clBlack));
-            canvas.Rectangle(l + 1, t + 1, r - 1, b - 1);
-        }
-        const bool faceInterior = state == csGrayed && (IsNewStyle() || checkCtl3D_);
-        canvas.SetBrushColor(color(faceInterior ? clBtnFace : clWindow));
-        canvas.FillRect(RectLTRB(l + 2, t + 2, r - 2, b - 2));
-        if (state != csUnchecked)
-            DrawMark(canvas, row, l, t, r, b);
-        canvas.SetBrushColor(oldBrush);
-        canvas.SetPenColor(oldPen);
+        // Drawn as one block of pixels, so that on a scaled screen every row
+        // shows the same box; pen and brush are the row's again afterwards.
+        canvas.DrawPixelBlock(RectLTRB(l, t, r, b),
+                              [&](TCanvas& c) { DrawBox(c, row, l, t, r, b); });
     }
 
     const QRect textRect = RectLTRB(rect.left() + h, rect.top(), rect.left() + rect.width(),
@@ -348,6 +321,39 @@ void TCheckListBox::DrawCell(TCanvas& canvas, int row, const QRect& rect) {
         if (showFocusRect_)
             canvas.DrawFocusRect(rect);
     }
+}
+
+void TCheckListBox::DrawBox(TCanvas& canvas, int row, int l, int t, int r, int b) {
+    using namespace platform;
+    auto color = [this](TColor c) { return ColorToQColor(c, this); };
+    const TCheckState state = State(row);
+    if (checkCtl3D_) {
+        // Sunken frame; later paths overdraw earlier ones where they meet.
+        canvas.SetPenColor(color(clBtnShadow));
+        canvas.MoveTo(l, b - 1);
+        canvas.LineTo(l, t);
+        canvas.LineTo(r, t);
+        canvas.SetPenColor(color(clBlack));
+        canvas.MoveTo(l + 1, b - 2);
+        canvas.LineTo(l + 1, t + 1);
+        canvas.LineTo(r - 1, t + 1);
+        canvas.SetPenColor(color(clBtnFace));
+        canvas.MoveTo(r - 2, t + 1);
+        canvas.LineTo(r - 2, b - 2);
+        canvas.LineTo(l, b - 2);
+        canvas.SetPenColor(color(clBtnHighlight));
+        canvas.MoveTo(l, b - 1);
+        canvas.LineTo(r - 1, b - 1);
+        canvas.LineTo(r - 1, t - 1);
+    } else {
+        canvas.SetPenColor(IsNewStyle() ? color(clBtnShadow) : color(clBlack));
+        canvas.Rectangle(l + 1, t + 1, r - 1, b - 1);
+    }
+    const bool faceInterior = state == csGrayed && (IsNewStyle() || checkCtl3D_);
+    canvas.SetBrushColor(color(faceInterior ? clBtnFace : clWindow));
+    canvas.FillRect(RectLTRB(l + 2, t + 2, r - 2, b - 2));
+    if (state != csUnchecked)
+        DrawMark(canvas, row, l, t, r, b);
 }
 
 void TCheckListBox::DrawMark(TCanvas& canvas, int row, int l, int t, int r, int b) {

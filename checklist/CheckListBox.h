@@ -115,5 +115,7 @@ private:
     bool grayCheckMark_ = false;
     bool showFocusRect_ = true;
 
+    // The 13 x 13 box of the row with its frame, interior and mark.
+    void DrawBox(platform::TCanvas& canvas, int row, int l, int t, int r, int b);
     void DrawMark(platform::TCanvas& canvas, int row, int l, int t, int r, int b);
 };
