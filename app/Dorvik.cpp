@@ -2,10 +2,12 @@
 // exit chain.
 #include "app/Unit1.h"
 #include "app/Unit2.h"
+#include "checklist/CheckListAccessible.h"
 #include "platform/forms/FormDescription.h"
 #include "platform/os/Application.h"
 #include "platform/os/ExitChain.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/PixelArtIcon.h"
 #include "trace/Trace.h"
 
 #include <QApplication>
@@ -15,11 +17,17 @@ int main(int argc, char** argv) {
     // Message boxes carry the application's name as their title. Only the name
     // is set: a display name would be appended to every window's caption.
     QApplication::setApplicationName(QStringLiteral("Dorvik"));
+    // Screen readers read the check list's rows; Qt's own widget factory,
+    // installed by the application object, would answer for it otherwise.
+    InstallCheckListAccessibility();
     // The trace facility needs the executable's path; it is set up before any window.
     InitTraceReportingErrors();
     int rc = 1;
     try {
         platform::CreateForm(Form1);
+        // The windows show the toggle's light bulb, crisp on scaled screens too.
+        QApplication::setWindowIcon(
+            platform::PixelArtWindowIcon(Form1->SpeedButton1->GlyphImage(0)));
         platform::SetMainForm(Form1);
         platform::CreateForm(Form2);
         Form1->show();

@@ -1,5 +1,7 @@
 #include "checklist/CheckListBox.h"
 
+#include "checklist/CheckListAccessible.h"
+
 #include "platform/os/MulDiv.h"
 #include "platform/widgets/Canvas.h"
 #include "platform/widgets/ScreenInfo.h"
@@ -21,10 +23,12 @@ TCheckListBox::TCheckListBox(QWidget* parent) : TCustomGrid(parent) {
     items_ = std::make_unique<TCheckListStrings>();
     items_->OnCountChange = [this](platform::TPersistent*) { UpdateRowCount(); };
     items_->OnItemChange = [this](platform::TPersistent*, int Index) {
-        if (Index >= 0)
+        if (Index >= 0) {
             InvalidateRow(Index);
-        else
+        } else {
             InvalidateGrid();
+            checklist_accessibility::ItemsChanged(this); // sorted: every row's name moved
+        }
     };
     itemIndex_ = -1;
     CalcItemHeight();
@@ -44,8 +48,11 @@ void TCheckListBox::SetItems(const platform::TStringList& Source) {
 }
 
 void TCheckListBox::SetState(int Index, TCheckState Value) {
+    const TCheckState old = items_->State(Index);
     items_->SetState(Index, Value);
     InvalidateRow(Index);
+    if (items_->State(Index) != old)
+        checklist_accessibility::StateChanged(this, Index);
 }
 
 void TCheckListBox::SetItemIndex(int Value) {
@@ -60,6 +67,7 @@ void TCheckListBox::SetItemIndex(int Value) {
     // Row 0 carries the focus rectangle while there is no current item.
     if (old == -1 || Value == -1)
         InvalidateRow(0);
+    checklist_accessibility::CurrentChanged(this, Value);
 }
 
 void TCheckListBox::SetCheckCtl3D(bool Value) {
@@ -126,6 +134,7 @@ void TCheckListBox::UpdateRowCount() {
     if (count != RowCount())
         SetRowCount(std::max(1, count));
     InvalidateGrid();
+    checklist_accessibility::ItemsChanged(this);
 }
 
 void TCheckListBox::ToggleState(int Index) {
@@ -256,6 +265,23 @@ void TCheckListBox::KeyDown(int& key, Qt::KeyboardModifiers shift) {
         return;
     }
     SetItemIndex(ValidIndex(index));
+}
+
+void TCheckListBox::ActivateItem(int Index) {
+    if (Index < 0 || Index >= items_->Count())
+        return;
+    SetRow(Index);
+    SetItemIndex(Index);
+    int key = Qt::Key_Return;
+    KeyDown(key, Qt::NoModifier);
+    if (key != 0)
+        ToggleState(itemIndex_);
+}
+
+void TCheckListBox::focusInEvent(QFocusEvent* event) {
+    TCustomGrid::focusInEvent(event);
+    // A screen reader hears the current item, not only the list.
+    checklist_accessibility::CurrentChanged(this, itemIndex_);
 }
 
 void TCheckListBox::KeyPress(char& key) {
