@@ -11,6 +11,7 @@ PACKAGES=(
   libdw-dev libelf-dev
   xvfb xauth fonts-dejavu-core
   desktop-file-utils dpkg-dev
+  dbus at-spi2-core python3-gi gir1.2-atspi-2.0
 )
 if (($# > 0)); then PACKAGES=("$@"); fi
 
