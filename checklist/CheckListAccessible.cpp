@@ -123,7 +123,8 @@ private:
 
 class TCheckListAccessible : public QAccessibleWidget {
 public:
-    explicit TCheckListAccessible(TCheckListBox* list) : QAccessibleWidget(list, QAccessible::List) {}
+    explicit TCheckListAccessible(TCheckListBox* list)
+        : QAccessibleWidget(list, QAccessible::List) {}
     ~TCheckListAccessible() override { DropRowsFrom(0); }
 
     TCheckListBox* List() const { return static_cast<TCheckListBox*>(widget()); }
@@ -135,8 +136,8 @@ public:
         if (index >= static_cast<int>(rows_.size()))
             rows_.resize(index + 1, 0);
         if (rows_[index] == 0)
-            rows_[index] =
-                QAccessible::registerAccessibleInterface(new TCheckListRowAccessible(List(), index));
+            rows_[index] = QAccessible::registerAccessibleInterface(
+                new TCheckListRowAccessible(List(), index));
         return QAccessible::accessibleInterface(rows_[index]);
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
@@ -216,7 +217,8 @@ void CurrentChanged(TCheckListBox* List, int Index) {
 }
 
 void ItemsChanged(TCheckListBox* List) {
-    if (auto* iface = dynamic_cast<TCheckListAccessible*>(QAccessible::queryAccessibleInterface(List)))
+    if (auto* iface =
+            dynamic_cast<TCheckListAccessible*>(QAccessible::queryAccessibleInterface(List)))
         iface->DropRowsFrom(List->Items().Count());
     if (!QAccessible::isActive())
         return;

@@ -91,9 +91,8 @@ void TCanvas::DrawPixelBlock(const QRect& Area, const std::function<void(TCanvas
     const QPointF corner = toDevice.map(QPointF(Area.topLeft()));
     const QTransform world = painter_.worldTransform();
     painter_.save();
-    painter_.setWorldTransform(
-        QTransform::fromTranslate(qRound(corner.x()), qRound(corner.y())) * toDevice.inverted() *
-        world);
+    painter_.setWorldTransform(QTransform::fromTranslate(qRound(corner.x()), qRound(corner.y())) *
+                               toDevice.inverted() * world);
     painter_.drawImage(0, 0, scaled);
     painter_.restore();
 }

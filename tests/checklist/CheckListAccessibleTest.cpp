@@ -97,8 +97,8 @@ TEST_F(CheckListAccessible, TheFocusedRowFollowsTheCurrentItem) {
 
     using Step = std::pair<std::function<void()>, int>;
     const std::vector<Step> steps = {
-        {[&] { Key(Qt::Key_Down); }, 0}, {[&] { Key(Qt::Key_Down); }, 1},
-        {[&] { Key(Qt::Key_End); }, 3},  {[&] { Key(Qt::Key_Home); }, 0},
+        {[&] { Key(Qt::Key_Down); }, 0},   {[&] { Key(Qt::Key_Down); }, 1},
+        {[&] { Key(Qt::Key_End); }, 3},    {[&] { Key(Qt::Key_Home); }, 0},
         {[&] { Press(InRow(2, 60)); }, 2},
     };
     for (const auto& [act, row] : steps) {

@@ -48,7 +48,8 @@ QImage CheckArea(const QImage& window, int row, int ratio) {
 // the window colour: the box of the row, wherever its edges fell.
 QImage BoxOfRow(const QImage& window, int row, double ratio) {
     // Device pixels wholly inside the row, the list's own frame left out.
-    const int top = static_cast<int>(std::ceil((cells::kBorder + row * cells::kItemHeight) * ratio));
+    const int top =
+        static_cast<int>(std::ceil((cells::kBorder + row * cells::kItemHeight) * ratio));
     const int bottom =
         static_cast<int>(std::floor((cells::kBorder + (row + 1) * cells::kItemHeight) * ratio));
     const int left = static_cast<int>(std::ceil(cells::kBorder * ratio));
@@ -78,7 +79,8 @@ Edges EdgeRun(const QImage& box, int skip, QColor topLeft, QColor bottomRight) {
         x += dx * skip;
         y += dy * skip;
         int n = 0;
-        while (x >= 0 && y >= 0 && x < box.width() && y < box.height() && box.pixelColor(x, y) == c) {
+        while (x >= 0 && y >= 0 && x < box.width() && y < box.height() &&
+               box.pixelColor(x, y) == c) {
             ++n;
             x += dx;
             y += dy;
@@ -120,9 +122,9 @@ TEST(CheckListScale, RowsAreTheDescribedPictureScaledAtEveryRatio) {
                 // Each described pixel an n x n block: the 1x cell upscaled.
                 for (int row = 0; row < cells::kRows; ++row) {
                     const QImage base = CheckArea(one[look], row, 1);
-                    EXPECT_TRUE(CheckArea(window, row, n) ==
-                                base.scaled(base.size() * n, Qt::IgnoreAspectRatio,
-                                            Qt::FastTransformation))
+                    EXPECT_TRUE(CheckArea(window, row, n) == base.scaled(base.size() * n,
+                                                                         Qt::IgnoreAspectRatio,
+                                                                         Qt::FastTransformation))
                         << "row " << row;
                 }
             }
@@ -154,8 +156,8 @@ TEST(CheckListScale, RowsAreTheDescribedPictureScaledAtEveryRatio) {
                 EXPECT_EQ(e.right, e.top);
             }
             // The marks grow with the screen: more dark pixels than at 1x.
-            const int markOne = DarkPixels(BoxOfRow(one[look], 1, 1)) -
-                                DarkPixels(BoxOfRow(one[look], 0, 1));
+            const int markOne =
+                DarkPixels(BoxOfRow(one[look], 1, 1)) - DarkPixels(BoxOfRow(one[look], 0, 1));
             const int markHere = DarkPixels(first.at(1)) - DarkPixels(first.at(0));
             EXPECT_GE(markHere, static_cast<int>(markOne * r.ratio * r.ratio * 0.75));
         }

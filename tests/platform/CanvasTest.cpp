@@ -151,8 +151,8 @@ TEST(Canvas, OnAScaledScreenEveryDrawnPixelCoversItsScaledArea) {
     const QImage one = DrawScaled(1, path);
     for (int n : {2, 3}) {
         const QImage scaled = DrawScaled(n, path);
-        EXPECT_TRUE(scaled == one.scaled(one.size() * n, Qt::IgnoreAspectRatio,
-                                         Qt::FastTransformation))
+        EXPECT_TRUE(scaled ==
+                    one.scaled(one.size() * n, Qt::IgnoreAspectRatio, Qt::FastTransformation))
             << n;
     }
     // The focus rectangle's dots too: drawn twice, nothing is left.

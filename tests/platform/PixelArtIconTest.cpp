@@ -31,8 +31,7 @@ TEST(PixelArtIcon, ScaledScreensGetWholePixelBlocksNotABlur) {
         EXPECT_TRUE(At(icon, n) == Enlarged(picture, n)) << n;
 
     const QIcon window = platform::PixelArtWindowIcon(QPixmap::fromImage(picture));
-    EXPECT_EQ(window.availableSizes(),
-              (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {64, 64}}));
+    EXPECT_EQ(window.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {64, 64}}));
     EXPECT_TRUE(window.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32) ==
                 Enlarged(picture, 2));
 }
