@@ -5,6 +5,7 @@
 #include "platform/serial/ComPort.h"
 #include "trace/Trace.h"
 
+#include <QShortcut>
 #include <exception>
 
 // The form descriptions are resources of this library; a static library's
@@ -43,6 +44,15 @@ TForm1::TForm1(platform::TPlatformParts parts)
       ComboBox1(component<platform::TComboBox>(this, "ComboBox1")),
       Button1(component<platform::TButton>(this, "Button1")), FParts(std::move(parts)) {
     InitFormResources();
+    // The toggle takes no focus, so a key of the window's own reaches it: F5
+    // is a click on it (the same handler), wherever the focus is; held, once.
+    auto* startStop = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    startStop->setAutoRepeat(false);
+    connect(startStop, &QShortcut::activated, SpeedButton1, &QAbstractButton::click);
+    const QString startStopHelp = QStringLiteral("Starts or stops the GEM's diagnostic mode (F5)");
+    SpeedButton1->setToolTip(startStopHelp);
+    SpeedButton1->setAccessibleDescription(startStopHelp);
+    CheckListBox1->setAccessibleName(QStringLiteral("Configuration flags"));
 }
 
 // The item list's own text load and save: a file that cannot be read leaves
