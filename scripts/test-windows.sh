@@ -58,7 +58,7 @@ GEMSIM="$(cd "$LINUX_BUILD/bin" && pwd)/gemsim"
 SOURCES=(
     trace/MapText.cpp trace/RangeList.cpp trace/TraceRecord.cpp trace/Trace.cpp
     platform/trace/TraceWindow.cpp platform/trace/TraceWindowWindows.cpp
-    platform/os/ExitChain.cpp platform/serial/ComPortWindows.cpp
+    platform/os/ExitChain.cpp platform/os/RegularFileWindows.cpp platform/serial/ComPortWindows.cpp
     platform/serial/ComPortDriverQueueWindows.cpp
     app/FlagNamesFile.cpp platform/os/UserFolders.cpp platform/os/UserFoldersWindows.cpp
     buslink/Frame.cpp
