@@ -1,6 +1,7 @@
 #include "platform/serial/ComPortSerial.h"
 
 #include "platform/os/AnsiText.h"
+#include "platform/serial/ComPortLock.h"
 
 #include <QSerialPort>
 
@@ -21,7 +22,7 @@ bool DeviceGone(QSerialPort::SerialPortError error) {
 
 class SerialComPort final : public ComPort {
 public:
-    explicit SerialComPort(const std::string& path) {
+    explicit SerialComPort(const std::string& path) : lock_(path) {
         port_.setPortName(FromFileName(path));
         // Qt reports such errors from its own reads too, between our calls.
         QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
@@ -32,7 +33,9 @@ public:
     }
     ~SerialComPort() override { port_.close(); }
 
-    bool Open() { return port_.open(QIODevice::ReadWrite); }
+    // Held by the device itself (ComPortLock.h): another open of it, under any
+    // name and by root too, is refused.
+    bool Open() { return lock_.Held() && port_.open(QIODevice::ReadWrite); }
 
     bool ApplyLineSettings(int baudRate) override {
         bool ok = port_.setBaudRate(baudRate);
@@ -101,6 +104,7 @@ public:
     }
 
 private:
+    ComDeviceLock lock_;
     QSerialPort port_;
     bool failed_ = false;
 };
