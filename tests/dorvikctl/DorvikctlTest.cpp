@@ -2,6 +2,7 @@
 // gemsim on a pseudo-terminal, with gem.dat and the history beside the program.
 #include "tests/common/GemSimProcess.h"
 #include "tests/common/Pty.h"
+#include "tests/common/SpecialFiles.h"
 #include "platform/serial/ComPort.h"
 
 #include <QDir>
@@ -291,6 +292,28 @@ TEST_F(Dorvikctl, RestoreAsksOnTheTerminalAndWritesOnlyOnY) {
         const Flags5 expected =
             answer[0] == 'y' ? Flags5{0x81, 0x40, 0, 0, 0} : Flags5{0x83, 0x40, 0, 0, 0};
         EXPECT_EQ(SimFlags(), expected) << answer;
+    }
+}
+
+// A named pipe without a writer (or another special file) as the history or
+// gem.dat: the read ends at once, with the layout's names and the history's
+// failure told once; the thing is left as it is.
+TEST_F(Dorvikctl, ASpecialFileAsHistoryOrNamesFileNeverHoldsARead) {
+    StartSim();
+    for (const char* file : {"gem-history.log", "gem.dat"}) {
+        for (const SpecialFile& kind : SpecialFiles()) {
+            const std::string path = dir_.filePath(file).toStdString();
+            ASSERT_TRUE(MakeSpecialFile(kind, path)) << file << " " << kind.name;
+            const CtlRun run = Ctl({"read"});
+            EXPECT_EQ(run.status, 0) << file << " " << kind.name << ": " << run.err;
+            EXPECT_THAT(run.out, StartsWith("flags: 81 40 00 00 00\n 0 [x] radio is present\n"))
+                << file << " " << kind.name;
+            if (std::string(file) == "gem-history.log")
+                EXPECT_THAT(run.err, HasSubstr("could not write the history")) << kind.name;
+            EXPECT_TRUE(IsStillSpecial(kind, path)) << file << " " << kind.name;
+            QDir().rmdir(QString::fromStdString(path));
+            QFile::remove(QString::fromStdString(path));
+        }
     }
 }
 
