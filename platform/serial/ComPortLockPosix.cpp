@@ -3,6 +3,8 @@
 #include "platform/serial/ComPortLock.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
@@ -35,6 +37,60 @@ ComDeviceLock::ComDeviceLock(const std::string& path) {
 ComDeviceLock::~ComDeviceLock() {
     if (handle_ >= 0)
         ::close(static_cast<int>(handle_));
+}
+
+namespace {
+
+// The lock file Qt SerialPort takes for path: "LCK.." and the path without
+// "/dev/", every "/" made "_", in the first of the system's lock folders
+// where it stands. Empty when there is none.
+std::string lockFileOf(const std::string& path) {
+    std::string name = path.rfind("/dev/", 0) == 0 ? path.substr(5) : path;
+    for (char& c : name)
+        if (c == '/')
+            c = '_';
+    const char* tmp = std::getenv("TMPDIR");
+    for (const std::string folder :
+         {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp", "/tmp", "/var/tmp",
+          "/var/lock/lockdev", "/run/lock", tmp && *tmp ? tmp : "/tmp"}) {
+        const std::string file = folder + "/LCK.." + name;
+        if (::access(file.c_str(), F_OK) == 0)
+            return file;
+    }
+    return {};
+}
+
+// Whether the lock file names a process (its first line) that is gone.
+bool leftByAProcessThatIsGone(const std::string& lockFile) {
+    std::string line;
+    std::getline(std::ifstream(lockFile), line);
+    if (line.empty() || line.size() > 9 || line.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const pid_t pid = static_cast<pid_t>(std::stol(line));
+    return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+} // namespace
+
+ComDeviceAlias::ComDeviceAlias(const std::string& path) {
+    const std::string lockFile = lockFileOf(path);
+    if (lockFile.empty() || !leftByAProcessThatIsGone(lockFile))
+        return;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/dorvik-port-XXXXXX";
+    if (!::mkdtemp(folder.data()))
+        return;
+    folder_ = folder;
+    const std::string name = folder + "/port";
+    if (::symlink(path.c_str(), name.c_str()) == 0)
+        name_ = name;
+}
+
+ComDeviceAlias::~ComDeviceAlias() {
+    if (!name_.empty())
+        ::unlink(name_.c_str());
+    if (!folder_.empty())
+        ::rmdir(folder_.c_str());
 }
 
 std::string ComDeviceHolder(const std::string& path) {

@@ -8,6 +8,11 @@ ComDeviceLock::ComDeviceLock(const std::string&) : held_(true) {}
 
 ComDeviceLock::~ComDeviceLock() = default;
 
+// Qt SerialPort keeps no lock file on Windows.
+ComDeviceAlias::ComDeviceAlias(const std::string&) {}
+
+ComDeviceAlias::~ComDeviceAlias() = default;
+
 std::string ComDeviceHolder(const std::string&) {
     return {};
 }

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +28,40 @@ protected:
         ASSERT_FALSE(pty_.Path().empty());
         ASSERT_TRUE(dir_.isValid());
         ASSERT_EQ(::symlink(pty_.Path().c_str(), link_.c_str()), 0);
+    }
+    // Qt's lock files that the killed holders of these tests leave behind.
+    void TearDown() override {
+        for (std::string name : {pty_.Path().substr(5), link_})
+            for (const char* folder : {"/var/lock", "/run/lock", "/tmp"}) {
+                for (char& c : name)
+                    if (c == '/')
+                        c = '_';
+                ::unlink((std::string(folder) + "/LCK.." + name).c_str());
+            }
+    }
+    // Opens path in a child that reports it open and is then killed.
+    void OpenAndKill(const std::string& path) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            const auto port = platform::OpenComPort(path);
+            const char opened = port ? 'y' : 'n';
+            (void)!::write(ready[1], &opened, 1);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char opened = 0;
+        ASSERT_EQ(::read(ready[0], &opened, 1), 1);
+        ::close(ready[0]);
+        EXPECT_EQ(opened, 'y');
+        EXPECT_EQ(platform::OpenComPort(pty_.Path()), nullptr); // the child holds it
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
     }
     Pty pty_;
     QTemporaryDir dir_;
@@ -44,28 +80,38 @@ TEST_F(ComPortLock, TheDeviceHeldUnderOneNameIsRefusedUnderEveryNameUntilClosed)
 }
 
 TEST_F(ComPortLock, AHolderThatWasKilledLeavesThePortFree) {
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
+    OpenAndKill(link_);
+    EXPECT_NE(platform::OpenComPort(pty_.Path()), nullptr);
+    OpenAndKill(pty_.Path());
+    EXPECT_NE(platform::OpenComPort(link_), nullptr);
+}
+
+// Root's killed holder leaves a lock file that no other user may remove; the
+// device is free all the same, and another user opens it.
+TEST_F(ComPortLock, ALockLeftByAKilledRootHolderNeverKeepsThePortFromAnotherUser) {
+    constexpr uid_t Nobody = 65534;
+    OpenAndKill(pty_.Path());
+    // A device's last close ends the exclusive-open flag Qt set on it; a
+    // pseudo-terminal keeps it while the test holds the other end.
+    const int slave = ::open(pty_.Path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(slave, 0);
+    ::ioctl(slave, TIOCNXCL);
+    ::close(slave);
+    ASSERT_EQ(::chown(pty_.Path().c_str(), Nobody, Nobody), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        ::close(ready[0]);
-        const auto port = platform::OpenComPort(link_);
-        const char opened = port ? 'y' : 'n';
-        (void)!::write(ready[1], &opened, 1);
-        ::pause();
-        ::_exit(0);
+        if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+            ::_exit(2);
+        auto port = platform::OpenComPort(pty_.Path());
+        const bool opened = port != nullptr;
+        port.reset(); // closes the port and removes its own lock file
+        ::_exit(opened ? 0 : 1);
     }
-    ::close(ready[1]);
-    char opened = 0;
-    ASSERT_EQ(::read(ready[0], &opened, 1), 1);
-    ::close(ready[0]);
-    EXPECT_EQ(opened, 'y');
-    EXPECT_EQ(platform::OpenComPort(pty_.Path()), nullptr); // the child holds it
-    ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
-    EXPECT_NE(platform::OpenComPort(pty_.Path()), nullptr);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user could not open the port";
 }
 
 } // namespace
