@@ -14,8 +14,8 @@
 #include <QDateTime>
 
 #include <array>
-#include <cstdint>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -76,8 +76,8 @@ public:
                    std::string* Why = nullptr) const;
 
     // Appends a read line unless the last read line of the file (within
-    // LastReadReach of its end) holds the same flags. Called after every successful read, and again before a write goes
-    // out, so the read a write is built on is on disk first.
+    // LastReadReach of its end) holds the same flags. Called after every successful read, and again
+    // before a write goes out, so the read a write is built on is on disk first.
     bool RecordRead(const std::string& Port, const TReadFlags& Flags, std::string* Why = nullptr);
     bool RecordWrite(const std::string& Port, const TWrittenFlags& Before,
                      const TWrittenFlags& Written, TWriteOutcome Outcome,

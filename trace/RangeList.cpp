@@ -1,7 +1,7 @@
 #include "trace/RangeList.h"
 
-#include "trace/MapText.h"
 #include "platform/os/RegularFile.h"
+#include "trace/MapText.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -46,8 +46,8 @@ UniqueFile OpenRegularFile(const std::string& FileName, TOpenResult* Result, std
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return refuse(TOpenResult::NotRegular,
-                      S_ISDIR(info.st_mode) ? "a folder, not a file" : "not a regular file",
-                      Result, Why);
+                      S_ISDIR(info.st_mode) ? "a folder, not a file" : "not a regular file", Result,
+                      Why);
     }
     // Reads of a regular file never wait anyway; blocking mode is the plain one.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);

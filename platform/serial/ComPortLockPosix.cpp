@@ -64,7 +64,8 @@ std::string lockFileOf(const std::string& path) {
 bool leftByAProcessThatIsGone(const std::string& lockFile) {
     std::string line;
     std::getline(std::ifstream(lockFile), line);
-    if (line.empty() || line.size() > 9 || line.find_first_not_of("0123456789") != std::string::npos)
+    if (line.empty() || line.size() > 9 ||
+        line.find_first_not_of("0123456789") != std::string::npos)
         return false;
     const pid_t pid = static_cast<pid_t>(std::stol(line));
     return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;

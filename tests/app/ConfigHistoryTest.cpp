@@ -214,11 +214,12 @@ TEST_F(ConfigHistoryFile, AWriteThatCarriesTheFlagsItWasBuiltOnIsRecordedAsUncha
     ASSERT_TRUE(session.BuildWrite(33, csUnchecked)); // row 33: a bit the write does not carry
     const TBusMessage write = session.GemConfig;
     TWriteOutcome outcome = TWriteOutcome::Ok;
-    ASSERT_TRUE(history_.RecordWriteAndReadBack(Port, session.LastReadFlags(), write, session,
-                                                outcome));
+    ASSERT_TRUE(
+        history_.RecordWriteAndReadBack(Port, session.LastReadFlags(), write, session, outcome));
     EXPECT_EQ(outcome, TWriteOutcome::Unchanged);
-    EXPECT_THAT(Lines(), ElementsAre(::testing::EndsWith("81 40 00 00 -> 81 40 00 00\tunchanged"),
-                                     ::testing::EndsWith("\tread\tCOM2 /dev/ttyUSB0\t81 40 00 00 00")));
+    EXPECT_THAT(Lines(),
+                ElementsAre(::testing::EndsWith("81 40 00 00 -> 81 40 00 00\tunchanged"),
+                            ::testing::EndsWith("\tread\tCOM2 /dev/ttyUSB0\t81 40 00 00 00")));
 }
 
 // A named pipe, a folder, a socket, a device or a dangling link where the

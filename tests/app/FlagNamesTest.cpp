@@ -162,7 +162,8 @@ TEST_F(FlagNames, CancelAndEscapeKeepNamesAndStates) {
 // "|" makes a packed item, line ends become CR LF): a file nobody edited in
 // this run stays as it was, byte for byte, and a link stays a link.
 TEST_F(FlagNames, ANamesFileOpenedAndClosedWithoutAnEditStaysByteForByte) {
-    const std::string utf16 = std::string("\xFF\xFE", 2) + std::string("r\0a\0d\0i\0o\0\r\0\n\0", 14);
+    const std::string utf16 =
+        std::string("\xFF\xFE", 2) + std::string("r\0a\0d\0i\0o\0\r\0\n\0", 14);
     const struct Case {
         const char* name;
         std::string bytes;

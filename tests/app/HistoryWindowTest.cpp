@@ -154,8 +154,9 @@ TEST_F(WindowHistory, AWriteOfARowThatAWriteDoesNotCarryIsRecordedAsUnchanged) {
     ClickStartStop();
     DoubleClickRow(33);
     const std::string port = Port(sim);
-    EXPECT_THAT(History(), ElementsAre("read\t" + port + "\t81 40 00 00 00",
-                                       "write\t" + port + "\t81 40 00 00 -> 81 40 00 00\tunchanged"));
+    EXPECT_THAT(History(),
+                ElementsAre("read\t" + port + "\t81 40 00 00 00",
+                            "write\t" + port + "\t81 40 00 00 -> 81 40 00 00\tunchanged"));
 }
 
 // A named pipe without a writer (or another special file) as the history:

@@ -1,8 +1,8 @@
 // The port held by the device itself: a second open under another name of
 // the same device (a link, as /dev/serial/by-id/ gives) is refused, for root
 // too, and a holder that was killed leaves nothing that keeps the port.
-#include "platform/serial/ComPort.h"
 #include "platform/serial/ComPortLock.h"
+#include "platform/serial/ComPort.h"
 
 #include <gtest/gtest.h>
 

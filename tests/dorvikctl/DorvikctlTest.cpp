@@ -1,9 +1,9 @@
 // dorvikctl as a user runs it: every command and every exit status, against
 // gemsim on a pseudo-terminal, with gem.dat and the history beside the program.
+#include "platform/serial/ComPort.h"
 #include "tests/common/GemSimProcess.h"
 #include "tests/common/Pty.h"
 #include "tests/common/SpecialFiles.h"
-#include "platform/serial/ComPort.h"
 
 #include <QDir>
 #include <QFile>
@@ -232,7 +232,8 @@ TEST_F(Dorvikctl, AnEntryReadOnAnotherPortIsRestoredOnlyWithAnyPort) {
     }
     CtlRun restore = Ctl({"restore", "1", "--yes"});
     EXPECT_EQ(restore.status, 1);
-    EXPECT_THAT(restore.err, AllOf(HasSubstr("was read on COM1 /dev/ttyS0"), HasSubstr("--any-port")));
+    EXPECT_THAT(restore.err,
+                AllOf(HasSubstr("was read on COM1 /dev/ttyS0"), HasSubstr("--any-port")));
     EXPECT_THAT(Sent(), IsEmpty());
 
     restore = Ctl({"restore", "1", "--yes", "--any-port"});
@@ -454,8 +455,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "the history has 0 entries",
                 true},
         Failure{"YesGoesWithRestoreAndUndo", DefaultSim, {"read", "--yes"}, 1, "--yes", true},
-        Failure{"AnyPortGoesWithRestore", DefaultSim, {"undo", "--any-port"}, 1, "--any-port",
-                true},
+        Failure{
+            "AnyPortGoesWithRestore", DefaultSim, {"undo", "--any-port"}, 1, "--any-port", true},
         Failure{"NotASerialDevice",
                 {},
                 {"--port", "/dev/null", "read"},

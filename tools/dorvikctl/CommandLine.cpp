@@ -130,7 +130,8 @@ std::optional<TCommandLine> ParseCommandLine(const std::vector<std::string>& Arg
         // No default entry: the history holds every vehicle ever read, so
         // the one to write back is always named.
         if (arguments != 1)
-            return wrongCount("restore N [--any-port] [--yes]  (N: an entry of `dorvikctl history`)");
+            return wrongCount(
+                "restore N [--any-port] [--yes]  (N: an entry of `dorvikctl history`)");
         if (!parseEntry(words[1], line.Entry)) {
             Error = "\"" + words[1] + "\" is not a history entry number (1, 2, ...)";
             return std::nullopt;

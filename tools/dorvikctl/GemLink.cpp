@@ -2,9 +2,9 @@
 
 #include "buslink/GemProtocol.h"
 #include "buslink/Telvane.h"
+#include "platform/PlatformParts.h"
 #include "platform/serial/ComPort.h"
 #include "platform/serial/ComPortLock.h"
-#include "platform/PlatformParts.h"
 
 #include <cstdlib>
 #include <filesystem>
