@@ -309,8 +309,9 @@ TEST_F(Dorvikctl, ASpecialFileAsHistoryOrNamesFileNeverHoldsARead) {
             EXPECT_EQ(run.status, 0) << file << " " << kind.name << ": " << run.err;
             EXPECT_THAT(run.out, StartsWith("flags: 81 40 00 00 00\n 0 [x] radio is present\n"))
                 << file << " " << kind.name;
-            if (std::string(file) == "gem-history.log")
+            if (std::string(file) == "gem-history.log") {
                 EXPECT_THAT(run.err, HasSubstr("could not write the history")) << kind.name;
+            }
             EXPECT_TRUE(IsStillSpecial(kind, path)) << file << " " << kind.name;
             QDir().rmdir(QString::fromStdString(path));
             QFile::remove(QString::fromStdString(path));

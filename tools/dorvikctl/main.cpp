@@ -13,7 +13,6 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-
 #include <functional>
 #include <iostream>
 #include <optional>
