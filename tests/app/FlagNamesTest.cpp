@@ -177,7 +177,7 @@ TEST_F(FlagNames, ANamesFileOpenedAndClosedWithoutAnEditStaysByteForByte) {
     for (const Case& c : cases) {
         WriteNamesFile(c.bytes);
         OpenWindow();
-        Edit([] { QTest::mouseClick(Form2->Button2, Qt::LeftButton); }); // "Cancel"
+        Edit([] { QTest::mouseClick(Form2->Button1, Qt::LeftButton); }); // "Ok", no edit
         CloseWindow();
         EXPECT_EQ(ReadNamesFile(), c.bytes) << c.name;
         dialogs_.Clear();
