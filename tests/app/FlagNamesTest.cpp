@@ -162,13 +162,14 @@ TEST_F(FlagNames, CancelAndEscapeKeepNamesAndStates) {
 // "|" makes a packed item, line ends become CR LF): a file nobody edited in
 // this run stays as it was, byte for byte, and a link stays a link.
 TEST_F(FlagNames, ANamesFileOpenedAndClosedWithoutAnEditStaysByteForByte) {
+    static constexpr char withNul[] = "radio is pres\0ent\r\nlow fuel warning\r\n";
     const std::string utf16 =
         std::string("\xFF\xFE", 2) + std::string("r\0a\0d\0i\0o\0\r\0\n\0", 14);
     const struct Case {
         const char* name;
         std::string bytes;
     } cases[] = {
-        {"a NUL", std::string("radio is pres\0ent\r\nlow fuel\r\n", 31)},
+        {"a NUL", std::string(withNul, sizeof withNul - 1)},
         {"UTF-16 with BOM", utf16},
         {"a bar in a name", "radio | present\r\nlow fuel\r\n"},
         {"LF line ends", "radio is present\nlow fuel\n"},
