@@ -60,6 +60,7 @@ TEST(TraceViewWindow, ShowsRecordsFiltersClearsAndCountsMalformedOnes) {
     broken.pop_back(); // no NUL after the text
     sendFromAnotherThread({record("FormCreate Unit1.cpp", "Send: 52 F0 10"), broken,
                            record("Button1Click Unit1.cpp", "Rec: 52 F0 50")});
+    window.ShowTaken();
 
     ASSERT_EQ(window.RowCount(), 2);
     EXPECT_EQ(window.MalformedCount(), 1);
@@ -97,6 +98,7 @@ TEST(TraceViewWindow, EachRecordShowsOnOneLineWithTimeSourceLineAndOffsetUncut) 
     row.Level = 1;
     row.MessageText = "Send: 52 F0 B1 01 55 00 00 00 00";
     window.AddRow(row);
+    window.ShowTaken();
 
     EXPECT_FALSE(table->wordWrap()) << "a record is one line, never wrapped onto two";
     const QFontMetrics metrics = table->fontMetrics();
