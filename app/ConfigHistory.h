@@ -6,7 +6,8 @@
 //   2026-12-16T10:15:09+01:00 <TAB> write <TAB> COM2 /dev/ttyUSB0 <TAB> 81 40 00 00 -> 89 40 00 00
 //   <TAB> ok
 // The window and dorvikctl append to the same file; each line goes out whole
-// and is on disk before the call returns.
+// and is on disk before the call returns. Recording costs the same however
+// long the file has grown: the last read line is looked for from the end.
 #include "app/GemSession.h"
 #include "buslink/FlagBytesText.h"
 
@@ -14,13 +15,14 @@
 
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-// "ok", "no reply", "no echo", "wrong answer", "mismatch".
+// "ok", "unchanged", "no reply", "no echo", "wrong answer", "mismatch".
 std::string WriteOutcomeText(TWriteOutcome Outcome);
 
 // Local time with its offset from UTC: "2026-12-16T10:15:02+01:00".
@@ -55,13 +57,27 @@ public:
     explicit TConfigHistory(std::string FileName = {});
     std::string FileName() const;
 
-    // Every line of the file, in order; none when there is no file. False,
-    // with Why set, when it is there but cannot be read.
+    // The lines of the file in order, numbered from 1 (empty lines are not
+    // counted), read as they are visited until Visit returns false. None when
+    // there is no file. False, with Why set, when it is there but cannot be
+    // read, or is not a regular file.
+    using TVisit = std::function<bool(int Number, const THistoryEntry& Entry)>;
+    bool ForEach(const TVisit& Visit, std::string* Why = nullptr) const;
+    // Every line of the file, in order.
     bool Load(std::vector<THistoryEntry>& Entries, std::string* Why = nullptr) const;
 
-    // Appends a read line unless the last read line of the file holds the same
-    // flags. Called after every successful read, and again before a write goes
-    // out, so the read a write is built on is on disk first.
+    // The flags of the file's last read line, looked for in its last
+    // LastReadReach bytes only; none when there is none there.
+    static constexpr std::int64_t LastReadReach = 256 * 1024;
+    bool LastRead(std::optional<TReadFlags>& Flags, std::string* Why = nullptr) const;
+    // The last write line of Port (as HistoryPortText names it) with the
+    // outcome "ok", looked for from the end of the file.
+    bool LastWrite(const std::string& Port, std::optional<THistoryEntry>& Entry,
+                   std::string* Why = nullptr) const;
+
+    // Appends a read line unless the last read line of the file (within
+    // LastReadReach of its end) holds the same flags. Called after every successful read, and again
+    // before a write goes out, so the read a write is built on is on disk first.
     bool RecordRead(const std::string& Port, const TReadFlags& Flags, std::string* Why = nullptr);
     bool RecordWrite(const std::string& Port, const TWrittenFlags& Before,
                      const TWrittenFlags& Written, TWriteOutcome Outcome,
@@ -69,7 +85,8 @@ public:
     // After a write (Write, built on the read Before) and its read-back, whose
     // answer Session holds when it succeeded: the write's line, then the
     // read-back's. An answered write that the read-back does not hold is
-    // recorded, and left in Outcome, as a mismatch. False, with Why of the
+    // recorded, and left in Outcome, as a mismatch; an answered write that
+    // changes no bit of what it was built on, as unchanged. False, with Why of the
     // first failure, when a line could not be written.
     bool RecordWriteAndReadBack(const std::string& Port, const TReadFlags& Before,
                                 const TBusMessage& Write, const TGemSession& Session,
@@ -79,6 +96,10 @@ public:
     void SetClock(std::function<QDateTime()> Now) { FNow = std::move(Now); }
 
 private:
+    // The lines from the end of the file backwards, within Reach bytes of
+    // its end (all of it when Reach is negative), until Visit returns false.
+    bool ForEachFromEnd(std::int64_t Reach, const std::function<bool(const THistoryEntry&)>& Visit,
+                        std::string* Why) const;
     bool Append(const std::string& Line, std::string* Why);
     std::string FFileName;
     std::function<QDateTime()> FNow;

@@ -3,10 +3,12 @@
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "app/WindowCapture.h"
+#include "checklist/CheckListAccessible.h"
 #include "platform/forms/FormDescription.h"
 #include "platform/os/Application.h"
 #include "platform/os/ExitChain.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/PixelArtIcon.h"
 #include "trace/Trace.h"
 
 #include <QApplication>
@@ -18,12 +20,18 @@ int main(int argc, char** argv) {
     // Message boxes carry the application's name as their title. Only the name
     // is set: a display name would be appended to every window's caption.
     QApplication::setApplicationName(QStringLiteral("Dorvik"));
+    // Screen readers read the check list's rows; Qt's own widget factory,
+    // installed by the application object, would answer for it otherwise.
+    InstallCheckListAccessibility();
     // The trace facility needs the executable's path; it is set up before any window.
     InitTraceReportingErrors();
     int rc = 1;
     try {
         const char* capture = std::getenv("DORVIK_CAPTURE");
         platform::CreateForm(Form1, WithCapture({}, capture ? capture : ""));
+        // The windows show the toggle's light bulb, crisp on scaled screens too.
+        QApplication::setWindowIcon(
+            platform::PixelArtWindowIcon(Form1->SpeedButton1->GlyphImage(0)));
         platform::SetMainForm(Form1);
         platform::CreateForm(Form2);
         Form1->show();

@@ -20,8 +20,9 @@ inline TWrittenFlags WrittenPart(const TReadFlags& Flags) {
     return {Flags[0], Flags[1], Flags[2], Flags[3]};
 }
 
-// How a write attempt ended, as the history records it.
-enum class TWriteOutcome { Ok, NoReply, NoEcho, WrongAnswer, Mismatch };
+// How a write attempt ended, as the history records it. Unchanged: answered,
+// but it carried the flags it was built on (a row whose bit a write does not carry).
+enum class TWriteOutcome { Ok, Unchanged, NoReply, NoEcho, WrongAnswer, Mismatch };
 
 class TGemSession {
 public:

@@ -5,7 +5,9 @@
 #include "platform/serial/ComPort.h"
 #include "trace/Trace.h"
 
+#include <QShortcut>
 #include <exception>
+#include <filesystem>
 
 // The form descriptions are resources of this library; a static library's
 // resources must be pulled in by name.
@@ -43,11 +45,26 @@ TForm1::TForm1(platform::TPlatformParts parts)
       ComboBox1(component<platform::TComboBox>(this, "ComboBox1")),
       Button1(component<platform::TButton>(this, "Button1")), FParts(std::move(parts)) {
     InitFormResources();
+    // The toggle takes no focus, so a key of the window's own reaches it: F5
+    // is a click on it (the same handler), wherever the focus is; held, once.
+    auto* startStop = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    startStop->setAutoRepeat(false);
+    connect(startStop, &QShortcut::activated, SpeedButton1, &QAbstractButton::click);
+    const QString startStopHelp = QStringLiteral("Starts or stops the GEM's diagnostic mode (F5)");
+    SpeedButton1->setToolTip(startStopHelp);
+    SpeedButton1->setAccessibleDescription(startStopHelp);
+    CheckListBox1->setAccessibleName(QStringLiteral("Configuration flags"));
 }
 
 // The item list's own text load and save: a file that cannot be read leaves
-// the rows as they were; a save is whole or not at all.
+// the rows as they were; a save is whole or not at all. Closing saves only
+// names changed in this run, or the layout's when there was no file: a file
+// nobody edited stays byte for byte as it was (the load reads it as rows, and
+// rows written back would not be the same bytes).
 void TForm1::LoadFlagNames() {
+    std::error_code ec;
+    FSaveFlagNames = std::filesystem::symlink_status(FlagNamesFileName(), ec).type() ==
+                     std::filesystem::file_type::not_found;
     try {
         CheckListBox1->Items().LoadFromFile(FlagNamesFileName());
     } catch (const std::exception&) {
@@ -56,6 +73,8 @@ void TForm1::LoadFlagNames() {
 }
 
 void TForm1::SaveFlagNames() {
+    if (!FSaveFlagNames)
+        return;
     try {
         CheckListBox1->Items().SaveToFile(FlagNamesFileName());
     } catch (const std::exception&) {
@@ -143,6 +162,11 @@ void TForm1::Button1Click(QObject*) {
     Form2->Memo1->GetLines(lines);
     while (lines.Count() > MaxFlagNames)
         lines.Delete(lines.Count() - 1);
+    const TCheckListStrings& names = CheckListBox1->Items();
+    bool changed = lines.Count() != names.Count();
+    for (int i = 0; !changed && i < lines.Count(); ++i)
+        changed = lines.Strings(i) != names.Strings(i);
+    FSaveFlagNames = FSaveFlagNames || changed;
     CheckListBox1->SetItems(lines);
 }
 

@@ -70,6 +70,9 @@ private:
     TGemSession FSession;
     TConfigHistory FHistory;
     bool FHistoryFailureShown = false;
+    // Whether closing writes gem.dat: its names were changed in this run, or
+    // there was no file.
+    bool FSaveFlagNames = false;
     // A write waits for its read-back to know its outcome.
     bool FWriteAwaitingOutcome = false;
 };

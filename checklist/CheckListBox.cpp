@@ -1,5 +1,7 @@
 #include "checklist/CheckListBox.h"
 
+#include "checklist/CheckListAccessible.h"
+
 #include "platform/os/MulDiv.h"
 #include "platform/widgets/Canvas.h"
 #include "platform/widgets/ScreenInfo.h"
@@ -21,10 +23,12 @@ TCheckListBox::TCheckListBox(QWidget* parent) : TCustomGrid(parent) {
     items_ = std::make_unique<TCheckListStrings>();
     items_->OnCountChange = [this](platform::TPersistent*) { UpdateRowCount(); };
     items_->OnItemChange = [this](platform::TPersistent*, int Index) {
-        if (Index >= 0)
+        if (Index >= 0) {
             InvalidateRow(Index);
-        else
+        } else {
             InvalidateGrid();
+            checklist_accessibility::ItemsChanged(this); // sorted: every row's name moved
+        }
     };
     itemIndex_ = -1;
     CalcItemHeight();
@@ -44,8 +48,11 @@ void TCheckListBox::SetItems(const platform::TStringList& Source) {
 }
 
 void TCheckListBox::SetState(int Index, TCheckState Value) {
+    const TCheckState old = items_->State(Index);
     items_->SetState(Index, Value);
     InvalidateRow(Index);
+    if (items_->State(Index) != old)
+        checklist_accessibility::StateChanged(this, Index);
 }
 
 void TCheckListBox::SetItemIndex(int Value) {
@@ -60,6 +67,7 @@ void TCheckListBox::SetItemIndex(int Value) {
     // Row 0 carries the focus rectangle while there is no current item.
     if (old == -1 || Value == -1)
         InvalidateRow(0);
+    checklist_accessibility::CurrentChanged(this, Value);
 }
 
 void TCheckListBox::SetCheckCtl3D(bool Value) {
@@ -126,6 +134,7 @@ void TCheckListBox::UpdateRowCount() {
     if (count != RowCount())
         SetRowCount(std::max(1, count));
     InvalidateGrid();
+    checklist_accessibility::ItemsChanged(this);
 }
 
 void TCheckListBox::ToggleState(int Index) {
@@ -258,6 +267,23 @@ void TCheckListBox::KeyDown(int& key, Qt::KeyboardModifiers shift) {
     SetItemIndex(ValidIndex(index));
 }
 
+void TCheckListBox::ActivateItem(int Index) {
+    if (Index < 0 || Index >= items_->Count())
+        return;
+    SetRow(Index);
+    SetItemIndex(Index);
+    int key = Qt::Key_Return;
+    KeyDown(key, Qt::NoModifier);
+    if (key != 0)
+        ToggleState(itemIndex_);
+}
+
+void TCheckListBox::focusInEvent(QFocusEvent* event) {
+    TCustomGrid::focusInEvent(event);
+    // A screen reader hears the current item, not only the list.
+    checklist_accessibility::CurrentChanged(this, itemIndex_);
+}
+
 void TCheckListBox::KeyPress(char& key) {
     TCustomGrid::KeyPress(key);
     if (key == ' ')
@@ -300,37 +326,10 @@ void TCheckListBox::DrawCell(TCanvas& canvas, int row, const QRect& rect) {
     canvas.FillRect(rect);
 
     if (hasItems) {
-        const QColor oldBrush = canvas.BrushColor(), oldPen = canvas.PenColor();
-        const TCheckState state = State(row);
-        if (checkCtl3D_) {
-            // Sunken frame; later paths overdraw earlier ones where they meet.
-            canvas.SetPenColor(color(clBtnShadow));
-            canvas.MoveTo(l, b - 1);
-            canvas.LineTo(l, t);
-            canvas.LineTo(r, t);
-            canvas.SetPenColor(color(clBlack));
-            canvas.MoveTo(l + 1, b - 2);
-            canvas.LineTo(l + 1, t + 1);
-            canvas.LineTo(r - 1, t + 1);
-            canvas.SetPenColor(color(clBtnFace));
-            canvas.MoveTo(r - 2, t + 1);
-            canvas.LineTo(r - 2, b - 2);
-            canvas.LineTo(l, b - 2);
-            canvas.SetPenColor(color(clBtnHighlight));
-            canvas.MoveTo(l, b - 1);
-            canvas.LineTo(r - 1, b - 1);
-            canvas.LineTo(r - 1, t - 1);
-        } else {
-            canvas.SetPenColor(IsNewStyle() ? color(clBtnShadow) : color(clBlack));
-            canvas.Rectangle(l + 1, t + 1, r - 1, b - 1);
-        }
-        const bool faceInterior = state == csGrayed && (IsNewStyle() || checkCtl3D_);
-        canvas.SetBrushColor(color(faceInterior ? clBtnFace : clWindow));
-        canvas.FillRect(RectLTRB(l + 2, t + 2, r - 2, b - 2));
-        if (state != csUnchecked)
-            DrawMark(canvas, row, l, t, r, b);
-        canvas.SetBrushColor(oldBrush);
-        canvas.SetPenColor(oldPen);
+        // Drawn as one block of pixels, so that on a scaled screen every row
+        // shows the same box; pen and brush are the row's again afterwards.
+        canvas.DrawPixelBlock(RectLTRB(l, t, r, b),
+                              [&](TCanvas& c) { DrawBox(c, row, l, t, r, b); });
     }
 
     const QRect textRect = RectLTRB(rect.left() + h, rect.top(), rect.left() + rect.width(),
@@ -348,6 +347,39 @@ void TCheckListBox::DrawCell(TCanvas& canvas, int row, const QRect& rect) {
         if (showFocusRect_)
             canvas.DrawFocusRect(rect);
     }
+}
+
+void TCheckListBox::DrawBox(TCanvas& canvas, int row, int l, int t, int r, int b) {
+    using namespace platform;
+    auto color = [this](TColor c) { return ColorToQColor(c, this); };
+    const TCheckState state = State(row);
+    if (checkCtl3D_) {
+        // Sunken frame; later paths overdraw earlier ones where they meet.
+        canvas.SetPenColor(color(clBtnShadow));
+        canvas.MoveTo(l, b - 1);
+        canvas.LineTo(l, t);
+        canvas.LineTo(r, t);
+        canvas.SetPenColor(color(clBlack));
+        canvas.MoveTo(l + 1, b - 2);
+        canvas.LineTo(l + 1, t + 1);
+        canvas.LineTo(r - 1, t + 1);
+        canvas.SetPenColor(color(clBtnFace));
+        canvas.MoveTo(r - 2, t + 1);
+        canvas.LineTo(r - 2, b - 2);
+        canvas.LineTo(l, b - 2);
+        canvas.SetPenColor(color(clBtnHighlight));
+        canvas.MoveTo(l, b - 1);
+        canvas.LineTo(r - 1, b - 1);
+        canvas.LineTo(r - 1, t - 1);
+    } else {
+        canvas.SetPenColor(IsNewStyle() ? color(clBtnShadow) : color(clBlack));
+        canvas.Rectangle(l + 1, t + 1, r - 1, b - 1);
+    }
+    const bool faceInterior = state == csGrayed && (IsNewStyle() || checkCtl3D_);
+    canvas.SetBrushColor(color(faceInterior ? clBtnFace : clWindow));
+    canvas.FillRect(RectLTRB(l + 2, t + 2, r - 2, b - 2));
+    if (state != csUnchecked)
+        DrawMark(canvas, row, l, t, r, b);
 }
 
 void TCheckListBox::DrawMark(TCanvas& canvas, int row, int l, int t, int r, int b) {

@@ -77,10 +77,17 @@ public:
     // OnStateChanged after. Nothing for -1 or a disabled item.
     void ToggleState(int Index);
 
+    // What Return on the item does, for a screen reader's "Toggle": the item
+    // becomes current (Row with it), then Return goes through the key
+    // handling, OnKeyDown first; when no handler took the key, the item
+    // toggles as the space key toggles it.
+    void ActivateItem(int Index);
+
     TStateChangeEvent OnStateChange;
     TStateChangedEvent OnStateChanged;
 
 protected:
+    void focusInEvent(QFocusEvent* event) override;
     void DrawCell(platform::TCanvas& canvas, int row, const QRect& rect) override;
     void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, bool isDouble, int x,
                    int y) override;
@@ -115,5 +122,7 @@ private:
     bool grayCheckMark_ = false;
     bool showFocusRect_ = true;
 
+    // The 13 x 13 box of the row with its frame, interior and mark.
+    void DrawBox(platform::TCanvas& canvas, int row, int l, int t, int r, int b);
     void DrawMark(platform::TCanvas& canvas, int row, int l, int t, int r, int b);
 };

@@ -13,6 +13,7 @@ PACKAGES=(
   g++-mingw-w64-x86-64-posix
   xvfb xauth fonts-dejavu-core
   desktop-file-utils dpkg-dev lintian file scdoc man-db
+  dbus at-spi2-core python3-gi gir1.2-atspi-2.0
 )
 if (($# > 0)); then PACKAGES=("$@"); fi
 

@@ -1,5 +1,6 @@
 #include "trace/RangeList.h"
 
+#include "platform/os/RegularFile.h"
 #include "trace/MapText.h"
 
 #include <algorithm>
@@ -11,10 +12,6 @@
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
-
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
 
 std::intptr_t AddrDelta = 0;
 
@@ -81,22 +78,11 @@ std::intptr_t markerAddress() {
 // only a line that straddles two fills is put together in a string of its own.
 class MapFile {
 public:
-    explicit MapFile(const std::string& name) : name_(name) {
-        file_ = std::fopen(name.c_str(), "rb");
-#ifndef _WIN32
-        // A folder at the map's path opens on POSIX but can never be read: it
-        // counts as a map that cannot be opened, as a missing one does.
-        struct stat info {};
-        if (file_ && (fstat(fileno(file_), &info) != 0 || S_ISDIR(info.st_mode))) {
-            std::fclose(file_);
-            file_ = nullptr;
-        }
-#endif
-    }
-    ~MapFile() {
-        if (file_)
-            std::fclose(file_);
-    }
+    // Only a regular file is opened, without blocking: anything else at the
+    // map's path (a folder, a named pipe, a device) counts as a map that
+    // cannot be opened, as a missing one does.
+    explicit MapFile(const std::string& name)
+        : name_(name), file_(platform::OpenRegularFile(name)) {}
     MapFile(const MapFile&) = delete;
     MapFile& operator=(const MapFile&) = delete;
 
@@ -144,14 +130,14 @@ private:
 
     bool fill() {
         pos_ = 0;
-        end_ = std::fread(buffer_, 1, sizeof buffer_, file_);
-        if (end_ == 0 && std::ferror(file_))
+        end_ = std::fread(buffer_, 1, sizeof buffer_, file_.get());
+        if (end_ == 0 && std::ferror(file_.get()))
             throw EInOutError("Read error in " + name_);
         return end_ > 0;
     }
 
     std::string name_;
-    std::FILE* file_ = nullptr;
+    platform::UniqueFile file_;
     char buffer_[FileBufferSize];
     std::size_t pos_ = 0, end_ = 0;
     std::string spill_;

@@ -1,8 +1,12 @@
 // Every attribute and text read re-parses the packed entry; these measure
-// what that costs for a list of the size the tool shows (24 rows) and a
-// full repaint of such a list.
+// what that costs for a list of the size the tool shows (24 rows), a full
+// repaint of such a list at 100 % and on a 200 % screen (goal: 200 % within
+// twice the time of 100 %), and a screen reader's read of the 16 rows of the
+// main window (goal: under 50 ms).
+#include "checklist/CheckListAccessible.h"
 #include "checklist/ChkList.h"
 
+#include <QAccessible>
 #include <QPixmap>
 #include <benchmark/benchmark.h>
 
@@ -32,13 +36,37 @@ static void BM_SetAllStates(benchmark::State& state) {
 }
 BENCHMARK(BM_SetAllStates);
 
+// The argument is the screen's scale in per cent.
 static void BM_RepaintWholeList(benchmark::State& state) {
+    const qreal ratio = state.range(0) / 100.0;
     TCheckListBox box;
     FillList(box.Items());
     box.SetIntegralHeight(false);
     box.resize(300, 24 * box.ItemHeight() + 4);
-    QPixmap target(box.viewport()->size());
+    QPixmap target(box.viewport()->size() * ratio);
+    target.setDevicePixelRatio(ratio);
     for (auto _ : state)
         box.viewport()->render(&target);
 }
-BENCHMARK(BM_RepaintWholeList);
+BENCHMARK(BM_RepaintWholeList)->Arg(100)->Arg(150)->Arg(200);
+
+// Each iteration reads what a screen reader reads of every row: name, role,
+// states and the action.
+static void BM_AccessibleReadOf16Rows(benchmark::State& state) {
+    InstallCheckListAccessibility();
+    TCheckListBox box;
+    for (int i = 0; i < 16; ++i)
+        box.Items().Add("configuration flag number " + std::to_string(i));
+    for (auto _ : state) {
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&box);
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface* row = list->child(i);
+            benchmark::DoNotOptimize(row->text(QAccessible::Name));
+            benchmark::DoNotOptimize(row->role());
+            benchmark::DoNotOptimize(row->state());
+            benchmark::DoNotOptimize(row->actionInterface()->actionNames());
+        }
+    }
+    QAccessible::removeFactory(CheckListAccessibleFactory);
+}
+BENCHMARK(BM_AccessibleReadOf16Rows)->Unit(benchmark::kMicrosecond);

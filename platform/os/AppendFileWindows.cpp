@@ -21,6 +21,12 @@ bool AppendToFile(const std::string& FileName, const std::string& Bytes, std::st
                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return fail(Why, "cannot open");
+    if (GetFileType(file) != FILE_TYPE_DISK) { // a pipe, console or device
+        CloseHandle(file);
+        if (Why)
+            *Why = "cannot open: not a regular file";
+        return false;
+    }
     DWORD written = 0;
     bool ok = WriteFile(file, Bytes.data(), static_cast<DWORD>(Bytes.size()), &written, nullptr) &&
               written == Bytes.size();

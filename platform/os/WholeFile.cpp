@@ -1,9 +1,9 @@
 #include "platform/os/WholeFile.h"
 
 #include "platform/os/AnsiText.h"
+#include "platform/os/RegularFile.h"
 #include "platform/os/WholeFileReplace.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 
 namespace platform {
@@ -53,13 +53,18 @@ std::string NewSaveTemporaryName(const std::string& TargetName) {
 }
 
 bool ReadWholeFile(const std::string& FileName, std::string& Bytes, std::string* Why) {
-    QFile file(FromFileName(FileName));
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(Why, "Cannot open file \"" + FileName + "\"");
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    std::string why;
+    const UniqueFile file = OpenRegularFile(FileName, nullptr, &why);
+    if (!file)
+        return fail(Why, "Cannot open file \"" + FileName + "\" (" + why + ")");
+    std::string data;
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        data.append(buffer, n);
+    if (std::ferror(file.get()))
         return fail(Why, "Cannot read file \"" + FileName + "\"");
-    Bytes.assign(data.constData(), static_cast<std::size_t>(data.size()));
+    Bytes = std::move(data);
     return true;
 }
 

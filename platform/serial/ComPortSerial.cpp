@@ -1,6 +1,7 @@
 #include "platform/serial/ComPortSerial.h"
 
 #include "platform/os/AnsiText.h"
+#include "platform/serial/ComPortLock.h"
 
 #include <QSerialPort>
 
@@ -21,7 +22,7 @@ bool DeviceGone(QSerialPort::SerialPortError error) {
 
 class SerialComPort final : public ComPort {
 public:
-    explicit SerialComPort(const std::string& path) {
+    explicit SerialComPort(const std::string& path) : path_(path), lock_(path) {
         port_.setPortName(FromFileName(path));
         // Qt reports such errors from its own reads too, between our calls.
         QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
@@ -32,7 +33,19 @@ public:
     }
     ~SerialComPort() override { port_.close(); }
 
-    bool Open() { return port_.open(QIODevice::ReadWrite); }
+    // Held by the device itself (ComPortLock.h): another open of it, under any
+    // name and by root too, is refused.
+    bool Open() {
+        if (!lock_.Held())
+            return false;
+        if (port_.open(QIODevice::ReadWrite))
+            return true;
+        const ComDeviceAlias alias(path_);
+        if (alias.Name().empty())
+            return false;
+        port_.setPortName(FromFileName(alias.Name()));
+        return port_.open(QIODevice::ReadWrite);
+    }
 
     bool ApplyLineSettings(int baudRate) override {
         bool ok = port_.setBaudRate(baudRate);
@@ -101,6 +114,8 @@ public:
     }
 
 private:
+    std::string path_;
+    ComDeviceLock lock_;
     QSerialPort port_;
     bool failed_ = false;
 };

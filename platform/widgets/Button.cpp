@@ -2,11 +2,25 @@
 
 #include "platform/forms/Form.h"
 
+#include <QKeyEvent>
+
 namespace platform {
 
 TButton::TButton(QWidget* parent) : QPushButton(parent) {
     setAutoDefault(false);
     connect(this, &QPushButton::clicked, this, [this] { Click(); });
+}
+
+void TButton::keyPressEvent(QKeyEvent* event) {
+    // Qt's own buttons outside a dialog take only Space; a held key clicks once.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (!event->isAutoRepeat())
+            click();
+        event->accept();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }
 
 void TButton::Click() {

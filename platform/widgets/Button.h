@@ -1,6 +1,7 @@
 #pragma once
 // A push button. A click runs OnClick; a button with a modal result also
-// ends the modal showing of its form with that result.
+// ends the modal showing of its form with that result. Space or Return on
+// the focused button clicks it.
 #include "platform/widgets/CustomGrid.h" // TWidgetNotifyEvent
 #include "platform/widgets/Dialogs.h"    // TModalResult
 
@@ -29,6 +30,9 @@ public:
     void Click();
 
     TWidgetNotifyEvent OnClick;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     int modalResult_ = 0;

@@ -3,6 +3,9 @@
 #include "platform/os/AnsiText.h"
 
 #include <QPainter>
+#include <QTransform>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -33,11 +36,99 @@ void TCanvas::LineTo(int X, int Y) {
             y += sy;
         }
     }
-    if (!points.empty()) {
-        painter_.setPen(QPen(penColor_, 0));
-        painter_.drawPoints(points.data(), static_cast<int>(points.size()));
-    }
+    FillPoints(points.data(), static_cast<int>(points.size()), penColor_);
     penPos_ = QPoint(X, Y);
+}
+
+void TCanvas::FillPoints(const QPoint* points, int count, const QColor& c) {
+    if (count == 0)
+        return;
+    if (Ratio() == 1.0) {
+        painter_.setPen(QPen(c, 0));
+        painter_.drawPoints(points, count);
+        return;
+    }
+    // A cosmetic pen's point is one device pixel whatever the scale.
+    for (int i = 0; i < count; ++i)
+        painter_.fillRect(QRect(points[i], QSize(1, 1)), c);
+}
+
+qreal TCanvas::Ratio() const {
+    // From the painter's own mapping: a widget rendered into a picture of
+    // another ratio (a screenshot, a grab) draws at the picture's ratio.
+    const qreal world = painter_.worldTransform().m11();
+    return world == 0 ? 1.0 : painter_.deviceTransform().m11() / world;
+}
+
+void TCanvas::DrawPixelBlock(const QRect& Area, const std::function<void(TCanvas&)>& Draw) {
+    const qreal ratio = Ratio();
+    if (ratio == 1.0 || Area.isEmpty()) {
+        const QColor pen = penColor_, brush = brushColor_, fontColor = fontColor_;
+        const QFont font = font_;
+        Draw(*this);
+        penColor_ = pen;
+        brushColor_ = brush;
+        fontColor_ = fontColor;
+        font_ = font;
+        return;
+    }
+    QImage picture(Area.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(brushColor_);
+    {
+        QPainter p(&picture);
+        p.translate(-Area.topLeft());
+        TCanvas c(p);
+        c.penColor_ = penColor_;
+        c.brushColor_ = brushColor_;
+        c.fontColor_ = fontColor_;
+        c.font_ = font_;
+        Draw(c);
+    }
+    const QImage scaled = ScalePixels(picture, ratio);
+    // Draw in device pixels from the nearest whole device pixel: the world
+    // transform that makes the painter's whole mapping a plain translation.
+    const QTransform toDevice = painter_.deviceTransform();
+    const QPointF corner = toDevice.map(QPointF(Area.topLeft()));
+    const QTransform world = painter_.worldTransform();
+    painter_.save();
+    painter_.setWorldTransform(QTransform::fromTranslate(qRound(corner.x()), qRound(corner.y())) *
+                               toDevice.inverted() * world);
+    painter_.drawImage(0, 0, scaled);
+    painter_.restore();
+}
+
+QImage ScalePixels(const QImage& picture, qreal ratio) {
+    // The device column each source column starts at. The left half rounds
+    // down from the left edge and the right half mirrors it from the right
+    // one, so column k is as wide as column n-1-k; an odd middle column takes
+    // what is left and is never less than one device pixel.
+    auto sources = [ratio](int n) {
+        const int half = n / 2;
+        std::vector<int> start(n + 1);
+        for (int k = 0; k <= half; ++k)
+            start[k] = static_cast<int>(std::floor(k * ratio + 1e-9));
+        const int middle = n % 2 ? std::max(1, qRound(n * ratio) - 2 * start[half]) : 0;
+        const int total = 2 * start[half] + middle;
+        for (int k = 0; k < n - half; ++k)
+            start[n - k] = total - start[k];
+        std::vector<int> source(total);
+        for (int k = 0; k < n; ++k)
+            for (int d = start[k]; d < start[k + 1]; ++d)
+                source[d] = k;
+        return source;
+    };
+    const QImage in = picture.format() == QImage::Format_ARGB32_Premultiplied
+                          ? picture
+                          : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const std::vector<int> sx = sources(in.width()), sy = sources(in.height());
+    QImage out(static_cast<int>(sx.size()), static_cast<int>(sy.size()), in.format());
+    for (int y = 0; y < out.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(in.constScanLine(sy[y]));
+        auto* to = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x)
+            to[x] = from[sx[x]];
+    }
+    return out;
 }
 
 void TCanvas::Rectangle(int Left, int Top, int Right, int Bottom) {
@@ -98,8 +189,7 @@ void TCanvas::DrawFocusRect(const QRect& r) {
             add(l, y, k++);
     painter_.save();
     painter_.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    painter_.setPen(QPen(Qt::white, 0));
-    painter_.drawPoints(points.data(), static_cast<int>(points.size()));
+    FillPoints(points.data(), static_cast<int>(points.size()), Qt::white);
     painter_.restore();
 }
 

@@ -1,6 +1,7 @@
 #include "platform/widgets/SpeedButton.h"
 
 #include "platform/forms/FormDescription.h"
+#include "platform/widgets/PixelArtIcon.h"
 
 #include <QBitmap>
 #include <QIcon>
@@ -108,11 +109,12 @@ void TSpeedButton::UpdateIcon() {
         setIcon(QIcon());
         return;
     }
+    // Crisp on a scaled screen too: enlarged by whole pixels, never smoothed.
     QIcon icon;
     const QPixmap normal = GlyphImage(0);
-    icon.addPixmap(normal, QIcon::Normal);
-    icon.addPixmap(normal, QIcon::Active);
-    icon.addPixmap(numGlyphs_ >= 2 ? GlyphImage(1) : normal, QIcon::Disabled);
+    AddPixelArt(icon, normal, QIcon::Normal);
+    AddPixelArt(icon, normal, QIcon::Active);
+    AddPixelArt(icon, numGlyphs_ >= 2 ? GlyphImage(1) : normal, QIcon::Disabled);
     setIcon(icon);
     setIconSize(normal.size());
 }

@@ -1,7 +1,10 @@
 // The history file: its line format, which reads it appends, and a file that
 // cannot be written.
 #include "app/ConfigHistory.h"
+#include "buslink/GemProtocol.h"
+#include "buslink/Request.h"
 #include "platform/os/WholeFile.h"
+#include "tests/common/SpecialFiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -42,7 +45,8 @@ TEST(ConfigHistoryFormat, ReadAndWriteLinesAreTabSeparatedAndReadBack) {
     EXPECT_EQ(entry.Port, Port);
 
     for (const WriteCase& c :
-         {WriteCase{TWriteOutcome::Ok, "ok"}, WriteCase{TWriteOutcome::NoReply, "no reply"},
+         {WriteCase{TWriteOutcome::Ok, "ok"}, WriteCase{TWriteOutcome::Unchanged, "unchanged"},
+          WriteCase{TWriteOutcome::NoReply, "no reply"},
           WriteCase{TWriteOutcome::NoEcho, "no echo"},
           WriteCase{TWriteOutcome::WrongAnswer, "wrong answer"},
           WriteCase{TWriteOutcome::Mismatch, "mismatch"}}) {
@@ -134,6 +138,108 @@ TEST_F(ConfigHistoryFile, AFileThatCannotBeWrittenIsReportedWithItsReason) {
     why.clear();
     EXPECT_FALSE(history_.RecordWrite(Port, {}, {}, TWriteOutcome::Ok, &why));
     EXPECT_THAT(why, Not(IsEmpty()));
+}
+
+// The last read is looked for from the end, so what lies before the last
+// LastReadReach bytes costs nothing and is not looked at.
+TEST_F(ConfigHistoryFile, TheLastReadIsFoundFromTheEndWithinItsReach) {
+    const std::string read = "2026-01-01T00:00:00+00:00\tread\tCOM1 /dev/ttyS0\t81 40 00 00 00\n";
+    const std::string write = "2026-01-01T00:00:01+00:00\twrite\tCOM1 /dev/ttyS0\t"
+                              "81 40 00 00 -> 83 40 00 00\tno reply\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool appended; // a read of 81 40 00 00 00 adds a line
+    };
+    std::string farBehind = read;
+    while (static_cast<std::int64_t>(farBehind.size()) <= TConfigHistory::LastReadReach)
+        farBehind += write;
+    std::string justWithin = read;
+    while (static_cast<std::int64_t>(justWithin.size() + write.size()) <
+           TConfigHistory::LastReadReach)
+        justWithin += write;
+    const std::string other = "2026-01-01T00:00:02+00:00\tread\tCOM1 /dev/ttyS0\t01 00 00 00 00";
+    for (const Case& c : {
+             Case{"only line, no line end", read.substr(0, read.size() - 1), false},
+             Case{"CR LF ends", read.substr(0, read.size() - 1) + "\r\n" + write, false},
+             Case{"another read after it", read + other + "\n", true},
+             Case{"another read last, no line end", read + other, true},
+             Case{"writes after it, within reach", justWithin, false},
+             Case{"beyond reach: recorded again", farBehind, true},
+             Case{"nothing but noise", "no history\n\n\n", true},
+             Case{"empty file", "", true},
+         }) {
+        ASSERT_TRUE(platform::WriteWholeFile(path_, c.bytes));
+        const std::size_t before = Lines().size();
+        ASSERT_TRUE(history_.RecordRead(Port, {0x81, 0x40, 0, 0, 0})) << c.name;
+        EXPECT_EQ(Lines().size() - before, c.appended ? 1u : 0u) << c.name;
+    }
+}
+
+TEST_F(ConfigHistoryFile, ForEachNumbersTheLinesAndStopsWhereTheVisitorDoes) {
+    ASSERT_TRUE(platform::WriteWholeFile(path_, "a\n\nb\r\nc\nd"));
+    std::vector<std::pair<int, std::string>> seen;
+    ASSERT_TRUE(history_.ForEach([&](int Number, const THistoryEntry& Entry) {
+        seen.emplace_back(Number, Entry.Line);
+        return Number < 3;
+    }));
+    EXPECT_THAT(seen, ElementsAre(std::pair<int, std::string>{1, "a"},
+                                  std::pair<int, std::string>{2, "b"},
+                                  std::pair<int, std::string>{3, "c"}));
+}
+
+TEST_F(ConfigHistoryFile, LastWriteIsTheLastAnsweredWriteOfThePort) {
+    const TWrittenFlags a{0x81, 0x40, 0, 0}, b{0x83, 0x40, 0, 0}, c{0x87, 0x40, 0, 0};
+    std::optional<THistoryEntry> last;
+    ASSERT_TRUE(history_.LastWrite(Port, last));
+    EXPECT_FALSE(last); // no file
+    ASSERT_TRUE(history_.RecordWrite(Port, a, b, TWriteOutcome::Ok));
+    ASSERT_TRUE(history_.RecordWrite("COM1 /dev/ttyS0", b, c, TWriteOutcome::Ok));
+    ASSERT_TRUE(history_.RecordWrite(Port, b, c, TWriteOutcome::NoReply));
+    ASSERT_TRUE(history_.RecordWrite(Port, b, b, TWriteOutcome::Unchanged));
+    ASSERT_TRUE(history_.RecordRead(Port, {0x83, 0x40, 0, 0, 0}));
+    ASSERT_TRUE(history_.LastWrite(Port, last));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->Before, a);
+    EXPECT_EQ(last->Written, b);
+}
+
+TEST_F(ConfigHistoryFile, AWriteThatCarriesTheFlagsItWasBuiltOnIsRecordedAsUnchanged) {
+    TGemSession session;
+    TBusMessage answer = TGemSession::ReadRequest();
+    gem::SetService(answer, gem::PositiveAnswer(gem::ReadConfigService), gem::ReadConfigAnswerLen);
+    answer.Data[3] = 0x81;
+    answer.Data[4] = 0x40;
+    ASSERT_TRUE(session.AcceptRead(lrOk, answer));
+    ASSERT_TRUE(session.BuildWrite(33, csUnchecked)); // row 33: a bit the write does not carry
+    const TBusMessage write = session.GemConfig;
+    TWriteOutcome outcome = TWriteOutcome::Ok;
+    ASSERT_TRUE(
+        history_.RecordWriteAndReadBack(Port, session.LastReadFlags(), write, session, outcome));
+    EXPECT_EQ(outcome, TWriteOutcome::Unchanged);
+    EXPECT_THAT(Lines(),
+                ElementsAre(::testing::EndsWith("81 40 00 00 -> 81 40 00 00\tunchanged"),
+                            ::testing::EndsWith("\tread\tCOM2 /dev/ttyUSB0\t81 40 00 00 00")));
+}
+
+// A named pipe, a folder, a socket, a device or a dangling link where the
+// history goes: recording and reading fail at once with a reason; nothing
+// waits and nothing is created.
+TEST_F(ConfigHistoryFile, ASpecialFileAtTheHistoryFailsAtOnce) {
+    for (const SpecialFile& kind : SpecialFiles()) {
+        const std::string path = dir_.filePath(QString::fromStdString(kind.name)).toStdString();
+        ASSERT_TRUE(MakeSpecialFile(kind, path)) << kind.name;
+        TConfigHistory history(path);
+        std::string why;
+        EXPECT_FALSE(history.RecordRead(Port, {0x81, 0x40, 0, 0, 0}, &why)) << kind.name;
+        EXPECT_THAT(why, Not(IsEmpty())) << kind.name;
+        why.clear();
+        EXPECT_FALSE(history.RecordWrite(Port, {}, {}, TWriteOutcome::Ok, &why)) << kind.name;
+        EXPECT_THAT(why, Not(IsEmpty())) << kind.name;
+        std::vector<THistoryEntry> entries;
+        EXPECT_FALSE(history.Load(entries, &why)) << kind.name;
+        EXPECT_TRUE(IsStillSpecial(kind, path)) << kind.name;
+    }
 }
 
 } // namespace

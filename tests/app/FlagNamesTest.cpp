@@ -2,6 +2,11 @@
 #include "AppHarness.h"
 
 #include "app/FlagNamesFile.h"
+#include "tests/common/SpecialFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <QTest>
 #include <QTimer>
@@ -58,10 +63,7 @@ TEST_F(FlagNames, LinesOfTheFileBecomeEnabledUncheckedRows) {
             EXPECT_EQ(Form1->CheckListBox1->State(i), csUnchecked);
         }
         CloseWindow();
-        std::string saved;
-        for (const std::string& row : c.rows)
-            saved += row + "\r\n";
-        EXPECT_EQ(ReadNamesFile(), saved) << c.bytes;
+        EXPECT_EQ(ReadNamesFile(), c.bytes) << c.bytes; // not edited: not rewritten
         dialogs_.Clear();
     }
 }
@@ -154,6 +156,88 @@ TEST_F(FlagNames, CancelAndEscapeKeepNamesAndStates) {
     });
     EXPECT_EQ(RowNames(), names);
     EXPECT_THAT(CheckedRows(), ElementsAre(0, 7, 14));
+}
+
+// Rows written back are not the bytes that were read (a NUL ends the text, a
+// "|" makes a packed item, line ends become CR LF): a file nobody edited in
+// this run stays as it was, byte for byte, and a link stays a link.
+TEST_F(FlagNames, ANamesFileOpenedAndClosedWithoutAnEditStaysByteForByte) {
+    static constexpr char withNul[] = "radio is pres\0ent\r\nlow fuel warning\r\n";
+    const std::string utf16 =
+        std::string("\xFF\xFE", 2) + std::string("r\0a\0d\0i\0o\0\r\0\n\0", 14);
+    const struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"a NUL", std::string(withNul, sizeof withNul - 1)},
+        {"UTF-16 with BOM", utf16},
+        {"a bar in a name", "radio | present\r\nlow fuel\r\n"},
+        {"LF line ends", "radio is present\nlow fuel\n"},
+        {"no last line end", "radio is present\r\nlow fuel"},
+    };
+    for (const Case& c : cases) {
+        WriteNamesFile(c.bytes);
+        OpenWindow();
+        Edit([] { QTest::mouseClick(Form2->Button1, Qt::LeftButton); }); // "Ok", no edit
+        CloseWindow();
+        EXPECT_EQ(ReadNamesFile(), c.bytes) << c.name;
+        dialogs_.Clear();
+    }
+
+    // gem.dat a link to a file elsewhere: neither the link nor its file is touched.
+    const QString target = home_.filePath("elsewhere.dat");
+    QFile::remove(QString::fromStdString(NamesFilePath()));
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("radio\nfuel\n");
+    }
+    ASSERT_TRUE(QFile::link(target, QString::fromStdString(NamesFilePath())));
+    OpenWindow();
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"radio", "fuel"}));
+    CloseWindow();
+    EXPECT_EQ(QFileInfo(QString::fromStdString(NamesFilePath())).symLinkTarget(), target);
+    EXPECT_EQ(ReadNamesFile(), "radio\nfuel\n");
+}
+
+TEST_F(FlagNames, NamesChangedInTheEditorAreSavedThroughALink) {
+    const QString target = home_.filePath("elsewhere.dat");
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("radio\nfuel\n");
+    }
+    ASSERT_TRUE(QFile::link(target, QString::fromStdString(NamesFilePath())));
+    OpenWindow();
+    Edit([] { // "Ok" with the same text: nothing changed, nothing to save
+        QTest::mouseClick(Form2->Button1, Qt::LeftButton);
+    });
+    Edit([] {
+        Form2->Memo1->setPlainText("radio\nfuel\nheated screen");
+        QTest::mouseClick(Form2->Button1, Qt::LeftButton);
+    });
+    CloseWindow();
+    EXPECT_EQ(QFileInfo(QString::fromStdString(NamesFilePath())).symLinkTarget(), target);
+    EXPECT_EQ(ReadNamesFile(), "radio\r\nfuel\r\nheated screen\r\n");
+}
+
+// A named pipe (without a writer) or another special file as gem.dat: the
+// window opens at once with the layout's names and "Could not load Flag
+// names", and closing leaves the thing as it is.
+TEST_F(FlagNames, ASpecialFileAsGemDatIsAFileThatCannotBeLoaded) {
+    for (const SpecialFile& kind : SpecialFiles()) {
+        const std::string path = NamesFilePath();
+        ASSERT_TRUE(MakeSpecialFile(kind, path)) << kind.name;
+        OpenWindow();
+        EXPECT_THAT(Messages(), Contains("Could not load Flag names")) << kind.name;
+        EXPECT_EQ(RowNames().size(), 16u) << kind.name;
+        CloseWindow();
+        EXPECT_THAT(Messages(), Not(Contains("Could not save Flag names"))) << kind.name;
+        EXPECT_TRUE(IsStillSpecial(kind, path)) << kind.name;
+        dialogs_.Clear();
+        QDir().rmdir(QString::fromStdString(path));
+        QFile::remove(QString::fromStdString(path));
+    }
 }
 
 TEST_F(FlagNames, ASaveThatFailsIsReported) {

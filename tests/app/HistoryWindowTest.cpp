@@ -4,6 +4,9 @@
 #include "AppHarness.h"
 
 #include "platform/os/WholeFile.h"
+#include "tests/common/SpecialFiles.h"
+
+#include <QFile>
 
 #include <QDir>
 #include <QTest>
@@ -137,6 +140,46 @@ TEST_F(WindowHistory, AHistoryThatCannotBeWrittenShowsOneBoxAndTheExchangesGoOn)
     EXPECT_THAT(Traces(), SizeIs(12));
     EXPECT_THAT(CheckedRows(), ElementsAre(0, 1, 2, 7, 14));
     EXPECT_EQ((*sim.Flags())[0], 0x87);
+}
+
+// Rows 32 to 39 are kept by the module but not carried by a write: their
+// write changes no bit and is recorded as such.
+TEST_F(WindowHistory, AWriteOfARowThatAWriteDoesNotCarryIsRecordedAsUnchanged) {
+    std::string names;
+    for (int i = 0; i < 34; ++i)
+        names += "flag " + std::to_string(i) + "\r\n";
+    WriteNamesFile(names);
+    GemSimProcess& sim = StartSim(2);
+    OpenWindow();
+    ClickStartStop();
+    DoubleClickRow(33);
+    const std::string port = Port(sim);
+    EXPECT_THAT(History(),
+                ElementsAre("read\t" + port + "\t81 40 00 00 00",
+                            "write\t" + port + "\t81 40 00 00 -> 81 40 00 00\tunchanged"));
+}
+
+// A named pipe without a writer (or another special file) as the history:
+// the window opens, reads and closes without waiting on it, and says once
+// that the history could not be written; the thing stays as it was.
+TEST_F(WindowHistory, ASpecialFileAsTheHistoryNeverHoldsTheWindow) {
+    GemSimProcess& sim = StartSim(2);
+    bool rowSet = false;
+    for (const SpecialFile& kind : SpecialFiles()) {
+        ASSERT_TRUE(MakeSpecialFile(kind, HistoryPath())) << kind.name;
+        OpenWindow();
+        dialogs_.Clear();
+        ClickStartStop();
+        DoubleClickRow(1);
+        ClickStartStop();
+        ASSERT_THAT(Messages(), ElementsAre(HasSubstr("could not be written"))) << kind.name;
+        rowSet = !rowSet; // the write went out and landed all the same
+        EXPECT_EQ((*sim.Flags())[0], rowSet ? 0x83 : 0x81) << kind.name;
+        CloseWindow();
+        EXPECT_TRUE(IsStillSpecial(kind, HistoryPath())) << kind.name;
+        QDir().rmdir(QString::fromStdString(HistoryPath()));
+        QFile::remove(QString::fromStdString(HistoryPath()));
+    }
 }
 
 TEST_F(WindowHistory, TraceRecordsStillNameTheWindowsRoutinesInUnit1) {

@@ -280,6 +280,22 @@ TEST_F(MainWindow, RowsFromFortyOnHaveNoBitAndSendNothing) {
     EXPECT_EQ(CheckedRows(), all);
 }
 
+// The converter held by another Dorvik under another name of the device (a
+// /dev/serial/by-id/ link): the described open failure, and nothing sent.
+TEST_F(MainWindow, APortHeldUnderAnotherNameGivesTheOpenFailure) {
+    GemSimProcess& sim = StartSim(2);
+    const QString link = home_.filePath("usb-converter-if00-port0");
+    ASSERT_TRUE(QFile::link(sim.PtyPath(), link));
+    auto held = platform::OpenComPort(link.toStdString());
+    ASSERT_NE(held, nullptr);
+    WriteNamesFile("radio\r\n");
+    OpenWindow();
+    EXPECT_THAT(Messages(), ElementsAre("Error opening COM2: "));
+    EXPECT_FALSE(Form1->Comport1->Opened());
+    CloseWindow();
+    EXPECT_TRUE(sim.Frames("RX").isEmpty());
+}
+
 TEST_F(MainWindow, ChoosingComport3SetsPort3AndChoosingItAgainChangesNothing) {
     StartSim(2);
     OpenWindow();

@@ -1,6 +1,9 @@
 // dorvikctl as a user runs it: every command and every exit status, against
 // gemsim on a pseudo-terminal, with gem.dat and the history beside the program.
+#include "platform/serial/ComPort.h"
 #include "tests/common/GemSimProcess.h"
+#include "tests/common/Pty.h"
+#include "tests/common/SpecialFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,9 +12,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -177,7 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
             "before: 81 40 00 00 00\nafter:  89 40 00 10 00\n 3 [x] headlamp washer available\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Dorvikctl, HistoryIsNumberedAndRestoreWritesBackTheEarliestReadOrEntryN) {
+using Flags5 = std::array<std::uint8_t, 5>;
+
+TEST_F(Dorvikctl, HistoryIsNumberedAndRestoreNShowsTheChangeAndWritesOnlyWhenConfirmed) {
     StartSim();
     ASSERT_EQ(Ctl({"set", "1", "on"}).status, 0);
     ASSERT_EQ(Ctl({"set", "2", "on"}).status, 0);
@@ -189,19 +197,165 @@ TEST_F(Dorvikctl, HistoryIsNumberedAndRestoreWritesBackTheEarliestReadOrEntryN) 
                                           "3\t[^\n]*\tread\t[^\n]*83 40 00 00 00\n"
                                           "4\t[^\n]*\twrite\t[^\n]*ok\n"
                                           "5\t[^\n]*\tread\t[^\n]*87 40 00 00 00\n"));
+    const int sent = Sent().size();
 
-    CtlRun restore = Ctl({"restore"});
+    // No terminal to ask on and no --yes: refused before the port is opened.
+    CtlRun restore = Ctl({"restore", "1"});
+    EXPECT_EQ(restore.status, 1);
+    EXPECT_THAT(restore.err, HasSubstr("add --yes"));
+    EXPECT_EQ(Sent().size(), sent);
+    EXPECT_EQ(SimFlags(), (Flags5{0x87, 0x40, 0, 0, 0}));
+
+    restore = Ctl({"restore", "1", "--yes"});
     EXPECT_EQ(restore.status, 0) << restore.err;
-    EXPECT_EQ(SimFlags(), (std::array<std::uint8_t, 5>{0x81, 0x40, 0, 0, 0}));
-    EXPECT_THAT(restore.out, HasSubstr("before: 87 40 00 00 00\nafter:  81 40 00 00 00\n"));
+    EXPECT_EQ(SimFlags(), (Flags5{0x81, 0x40, 0, 0, 0}));
+    EXPECT_THAT(restore.out, StartsWith("before: 87 40 00 00 00\nafter:  81 40 00 00 00\n"
+                                        " 1 [ ] low fuel warning available\n"
+                                        " 2 [ ] "));
+    EXPECT_THAT(restore.out, HasSubstr("written: 81 40 00 00 00\n"));
 
-    restore = Ctl({"restore", "3"});
+    restore = Ctl({"restore", "3", "--yes"});
     EXPECT_EQ(restore.status, 0) << restore.err;
-    EXPECT_EQ(SimFlags(), (std::array<std::uint8_t, 5>{0x83, 0x40, 0, 0, 0}));
+    EXPECT_EQ(SimFlags(), (Flags5{0x83, 0x40, 0, 0, 0}));
 
-    restore = Ctl({"restore", "2"}); // a write line holds no configuration read
+    restore = Ctl({"restore", "2", "--yes"}); // a write line holds no configuration read
     EXPECT_EQ(restore.status, 1);
     EXPECT_THAT(restore.err, HasSubstr("not a read"));
+}
+
+TEST_F(Dorvikctl, AnEntryReadOnAnotherPortIsRestoredOnlyWithAnyPort) {
+    StartSim();
+    {
+        QFile f(dir_.filePath("gem-history.log"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("2026-12-16T10:15:02+01:00\tread\tCOM1 /dev/ttyS0\t01 00 00 00 00\n");
+    }
+    CtlRun restore = Ctl({"restore", "1", "--yes"});
+    EXPECT_EQ(restore.status, 1);
+    EXPECT_THAT(restore.err,
+                AllOf(HasSubstr("was read on COM1 /dev/ttyS0"), HasSubstr("--any-port")));
+    EXPECT_THAT(Sent(), IsEmpty());
+
+    restore = Ctl({"restore", "1", "--yes", "--any-port"});
+    EXPECT_EQ(restore.status, 0) << restore.err;
+    EXPECT_EQ(SimFlags(), (Flags5{0x01, 0x00, 0, 0, 0}));
+}
+
+TEST_F(Dorvikctl, UndoRevertsTheLastWriteOfThePortWhileTheModuleHoldsWhatItLeft) {
+    StartSim();
+    CtlRun undo = Ctl({"undo", "--yes"});
+    EXPECT_EQ(undo.status, 1);
+    EXPECT_THAT(undo.err, HasSubstr("nothing to undo"));
+
+    ASSERT_EQ(Ctl({"set", "1", "on"}).status, 0);
+    undo = Ctl({"undo", "--yes"});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(SimFlags(), (Flags5{0x81, 0x40, 0, 0, 0}));
+    EXPECT_THAT(undo.out, StartsWith("before: 83 40 00 00 00\nafter:  81 40 00 00 00\n"
+                                     " 1 [ ] low fuel warning available\n"));
+
+    // The module changed since (here through another name of the port): undo
+    // says what it holds and writes nothing.
+    ASSERT_EQ(Ctl({"set", "1", "on"}).status, 0);
+    ASSERT_EQ(Ctl({"--port", sim_->PtyPath(), "set", "3", "on"}).status, 0);
+    const int sent = Sent().size();
+    undo = Ctl({"undo", "--yes"});
+    EXPECT_EQ(undo.status, 5);
+    EXPECT_THAT(undo.err, AllOf(HasSubstr("no longer holds"), HasSubstr("83 40 00 00"),
+                                HasSubstr("it holds 8B 40 00 00")));
+    EXPECT_EQ(SimFlags(), (Flags5{0x8B, 0x40, 0, 0, 0}));
+    EXPECT_THAT(Sent().mid(sent).join("|").toStdString(), Not(HasSubstr("B1 01 55")));
+}
+
+// The question on a real terminal: stdin is a pseudo-terminal whose other
+// end the test types on.
+TEST_F(Dorvikctl, RestoreAsksOnTheTerminalAndWritesOnlyOnY) {
+    StartSim();
+    ASSERT_EQ(Ctl({"set", "1", "on"}).status, 0);
+    for (const char* answer : {"n\n", "\n", "y\n"}) {
+        Pty terminal;
+        ASSERT_FALSE(terminal.Path().empty());
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DORVIK_COM2"), sim_->PtyPath());
+        process.setProcessEnvironment(env);
+        process.setStandardInputFile(QString::fromStdString(terminal.Path()));
+        process.start(program_, {"restore", "1"});
+        std::string out;
+        while (out.find("Write these flags? [y/N] ") == std::string::npos &&
+               process.waitForReadyRead(10000))
+            out += process.readAllStandardOutput().toStdString();
+        ASSERT_THAT(out, HasSubstr("before: 83 40 00 00 00\nafter:  81 40 00 00 00\n")) << answer;
+        ASSERT_EQ(::write(terminal.Master(), answer, std::strlen(answer)),
+                  static_cast<ssize_t>(std::strlen(answer)));
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        const Flags5 expected =
+            answer[0] == 'y' ? Flags5{0x81, 0x40, 0, 0, 0} : Flags5{0x83, 0x40, 0, 0, 0};
+        EXPECT_EQ(SimFlags(), expected) << answer;
+    }
+}
+
+// A named pipe without a writer (or another special file) as the history or
+// gem.dat: the read ends at once, with the layout's names and the history's
+// failure told once; the thing is left as it is.
+TEST_F(Dorvikctl, ASpecialFileAsHistoryOrNamesFileNeverHoldsARead) {
+    StartSim();
+    for (const char* file : {"gem-history.log", "gem.dat"}) {
+        for (const SpecialFile& kind : SpecialFiles()) {
+            const std::string path = dir_.filePath(file).toStdString();
+            ASSERT_TRUE(MakeSpecialFile(kind, path)) << file << " " << kind.name;
+            const CtlRun run = Ctl({"read"});
+            EXPECT_EQ(run.status, 0) << file << " " << kind.name << ": " << run.err;
+            EXPECT_THAT(run.out, StartsWith("flags: 81 40 00 00 00\n 0 [x] radio is present\n"))
+                << file << " " << kind.name;
+            if (std::string(file) == "gem-history.log") {
+                EXPECT_THAT(run.err, HasSubstr("could not write the history")) << kind.name;
+            }
+            EXPECT_TRUE(IsStillSpecial(kind, path)) << file << " " << kind.name;
+            QDir().rmdir(QString::fromStdString(path));
+            QFile::remove(QString::fromStdString(path));
+        }
+    }
+}
+
+TEST_F(Dorvikctl, AWriteWhoseAnswerWasLostButThatLandedSaysSo) {
+    StartSim({"--drop-write-answer"});
+    const CtlRun run = Ctl({"set", "1", "on"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("the module holds the new flags; its answer was lost"));
+    EXPECT_THAT(run.err, Not(HasSubstr("no module answered")));
+    EXPECT_EQ(SimFlags(), (std::array<std::uint8_t, 5>{0x83, 0x40, 0, 0, 0}));
+    EXPECT_THAT(History(), ElementsAre(StartsWith("read\t"), HasSubstr("\tno reply"),
+                                       HasSubstr("83 40 00 00 00")));
+}
+
+// Root passes the exclusive-open flag: only the lock on the device itself
+// keeps a second opener off the bus, whatever name it uses.
+TEST_F(Dorvikctl, APortHeldUnderAnotherNameEndsWithStatus2NamingTheHolder) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "shows the case of root; runs as root (CI does)";
+    StartSim();
+    const QString link = dir_.filePath("usb-converter-if00-port0");
+    ASSERT_TRUE(QFile::link(sim_->PtyPath(), link));
+    auto held = platform::OpenComPort(sim_->PtyPath().toStdString());
+    ASSERT_NE(held, nullptr);
+    const CtlRun run = Ctl({"--port", link, "read"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr("(pid " + std::to_string(::getpid()) + ") holds the port"));
+    EXPECT_THAT(Sent(), IsEmpty());
+    held.reset();
+    EXPECT_EQ(Ctl({"--port", link, "read"}).status, 0);
+}
+
+TEST_F(Dorvikctl, AFileOrFolderGivenAsPortIsNotASerialDevice) {
+    WriteNames("radio\r\n");
+    for (const QString& port : {dir_.filePath("gem.dat"), dir_.path()}) {
+        const CtlRun run = Ctl({"--port", port, "read"});
+        EXPECT_EQ(run.status, 2) << port.toStdString();
+        EXPECT_THAT(run.err, HasSubstr(": not a serial device")) << port.toStdString();
+        EXPECT_THAT(run.err, Not(HasSubstr("dialout")));
+    }
 }
 
 TEST_F(Dorvikctl, PortsListsTheFourComPortsWithTheirDevices) {
@@ -294,7 +448,22 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"OnOrOffOnly", DefaultSim, {"set", "1", "maybe"}, 1, "set ROW on|off", true},
         Failure{"ThreeBytes", DefaultSim, {"write", "81 40 00"}, 1, "not four flag bytes", true},
         Failure{"JsonWithWrite", DefaultSim, {"write", "81 40 00 00", "--json"}, 1, "--json", true},
-        Failure{"RestoreWithoutHistory", DefaultSim, {"restore"}, 1, "nothing to restore", true},
+        Failure{"RestoreNeedsAnEntry", DefaultSim, {"restore"}, 1, "restore N", true},
+        Failure{"RestoreWithoutHistory",
+                DefaultSim,
+                {"restore", "1", "--yes"},
+                1,
+                "the history has 0 entries",
+                true},
+        Failure{"YesGoesWithRestoreAndUndo", DefaultSim, {"read", "--yes"}, 1, "--yes", true},
+        Failure{
+            "AnyPortGoesWithRestore", DefaultSim, {"undo", "--any-port"}, 1, "--any-port", true},
+        Failure{"NotASerialDevice",
+                {},
+                {"--port", "/dev/null", "read"},
+                2,
+                "/dev/null: not a serial device",
+                true},
         Failure{"RestoreEntryZero", DefaultSim, {"restore", "0"}, 1, "not a history entry", true}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -4,9 +4,11 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -119,6 +121,93 @@ TEST(Canvas, TextShowsMnemonicsAndStaysInsideItsRectangle) {
             if (img.pixelColor(x, y) != QColor(Qt::white)) {
                 EXPECT_TRUE(QRect(0, 10, 10, 10).contains(x, y)) << x << "," << y;
             }
+        }
+    }
+}
+
+// Drawing on a picture of the given ratio, read back in device pixels.
+QImage DrawScaled(qreal ratio, const std::function<void(platform::TCanvas&)>& paint) {
+    QImage img(qRound(20 * ratio), qRound(20 * ratio), QImage::Format_RGB32);
+    img.setDevicePixelRatio(ratio);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        platform::TCanvas c(p);
+        c.SetPenColor(Qt::black);
+        c.SetBrushColor(Qt::white);
+        paint(c);
+    }
+    img.setDevicePixelRatio(1);
+    return img;
+}
+
+TEST(Canvas, OnAScaledScreenEveryDrawnPixelCoversItsScaledArea) {
+    auto path = [](platform::TCanvas& c) {
+        c.MoveTo(2, 9);
+        c.LineTo(2, 2);
+        c.LineTo(9, 9);
+        c.SetPixel(12, 12, Qt::black);
+    };
+    const QImage one = DrawScaled(1, path);
+    for (int n : {2, 3}) {
+        const QImage scaled = DrawScaled(n, path);
+        EXPECT_TRUE(scaled ==
+                    one.scaled(one.size() * n, Qt::IgnoreAspectRatio, Qt::FastTransformation))
+            << n;
+    }
+    // The focus rectangle's dots too: drawn twice, nothing is left.
+    const QImage blank = DrawScaled(2, [](platform::TCanvas&) {});
+    EXPECT_TRUE(DrawScaled(2, [](platform::TCanvas& c) {
+                    c.DrawFocusRect(QRect(1, 1, 10, 6));
+                    c.DrawFocusRect(QRect(1, 1, 10, 6));
+                }) == blank);
+    EXPECT_EQ(DrawScaled(2, [](platform::TCanvas& c) { c.DrawFocusRect(QRect(1, 1, 10, 6)); })
+                  .pixelColor(3, 3),
+              QColor(Qt::black));
+}
+
+TEST(Canvas, ScaledPixelsMirrorTheirWidthsAndMissNoColumn) {
+    QImage stripes(13, 1, QImage::Format_ARGB32_Premultiplied);
+    for (int x = 0; x < 13; ++x)
+        stripes.setPixel(x, 0, qRgb(x, 0, 0)); // the red channel names the column
+    for (qreal ratio : {1.0, 1.25, 1.5, 1.75, 2.0, 2.25, 2.5, 3.0}) {
+        const QImage scaled = platform::ScalePixels(stripes, ratio);
+        std::vector<int> width(13);
+        for (int x = 0; x < scaled.width(); ++x)
+            ++width[qRed(scaled.pixel(x, 0))];
+        for (int k = 0; k < 13; ++k) {
+            EXPECT_GE(width[k], 1) << ratio << " column " << k;
+            EXPECT_EQ(width[k], width[12 - k]) << ratio << " column " << k;
+        }
+        EXPECT_LE(std::abs(scaled.width() - 13 * ratio), 1.0) << ratio;
+    }
+}
+
+// The smallest part of the picture that holds every pixel other than white.
+QImage Ink(const QImage& img) {
+    QRect r;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixelColor(x, y) != QColor(Qt::white))
+                r |= QRect(x, y, 1, 1);
+    return img.copy(r);
+}
+
+TEST(Canvas, APixelBlockLooksTheSameWhereverItIsDrawn) {
+    for (qreal ratio : {1.25, 1.5, 1.75, 2.0}) {
+        QImage first;
+        // Logical tops that fall on different fractions of a device pixel.
+        for (int top : {0, 1, 2, 3}) {
+            const QImage ink = Ink(DrawScaled(ratio, [&](platform::TCanvas& c) {
+                c.DrawPixelBlock(QRect(2, top, 13, 13), [&](platform::TCanvas& b) {
+                    b.Rectangle(2, top, 15, top + 13);
+                    b.MoveTo(5, top + 3);
+                    b.LineTo(12, top + 10);
+                });
+            }));
+            if (first.isNull())
+                first = ink;
+            EXPECT_TRUE(ink == first) << ratio << " top " << top;
         }
     }
 }

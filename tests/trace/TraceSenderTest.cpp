@@ -5,6 +5,7 @@
 #include "platform/trace/TraceWindow.h"
 #include "tests/common/DialogRecorder.h"
 #include "tests/common/ManualClock.h"
+#include "tests/common/SpecialFiles.h"
 #include "tests/common/TraceCatcher.h"
 #include "trace/Trace.h"
 
@@ -341,17 +342,22 @@ TEST(TraceStartUp, BrokenMapShowsOneMessageAndGoesOnWithWhatWasRead) {
     platform::RunExitProcs();
 }
 
-TEST(TraceStartUp, AFolderAtTheMapsPathStartsSilentlyAsAMissingMapDoes) {
-    QTemporaryDir dir;
-    const std::string exe = dir.filePath("prog").toStdString();
-    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(exe + ".map")));
-    DialogRecorder dialogs;
-    InitTraceReportingErrors(exe, dialogs);
-    EXPECT_TRUE(dialogs.Texts().empty()) << dialogs.Texts()[0];
-    EXPECT_EQ(TraceState->LineList.Count(), 1);
-    EXPECT_EQ(TraceState->PublicList.Count(), 1);
-    EXPECT_EQ(AddrDelta, reinterpret_cast<std::intptr_t>(&TextStart) - 0x200);
-    platform::RunExitProcs();
+// A folder, a named pipe without a writer (which a plain open would wait on
+// for ever), a socket, a device or a dangling link at the map's path: the
+// start goes on at once, silently, as with a missing map.
+TEST(TraceStartUp, ASpecialFileAtTheMapsPathStartsSilentlyAsAMissingMapDoes) {
+    for (const SpecialFile& kind : SpecialFiles()) {
+        QTemporaryDir dir;
+        const std::string exe = dir.filePath("prog").toStdString();
+        ASSERT_TRUE(MakeSpecialFile(kind, exe + ".map")) << kind.name;
+        DialogRecorder dialogs;
+        InitTraceReportingErrors(exe, dialogs);
+        EXPECT_TRUE(dialogs.Texts().empty()) << kind.name << ": " << dialogs.Texts()[0];
+        EXPECT_EQ(TraceState->LineList.Count(), 1) << kind.name;
+        EXPECT_EQ(TraceState->PublicList.Count(), 1) << kind.name;
+        EXPECT_EQ(AddrDelta, reinterpret_cast<std::intptr_t>(&TextStart) - 0x200) << kind.name;
+        platform::RunExitProcs();
+    }
 }
 
 int exitOrder = 0;

@@ -16,10 +16,16 @@ const char* const Usage =
     "  set ROW on|off       set or clear one flag; ROW is a row number (0 to 31) or a row name\n"
     "  write \"B0 B1 B2 B3\"  write the four flag bytes a write carries (hex)\n"
     "  history              print the history of configurations, numbered\n"
-    "  restore [N]          write back the flags of history entry N (a read); by default the\n"
-    "                       earliest configuration read in the history\n"
+    "  restore N [--any-port] [--yes]\n"
+    "                       write back the flags of history entry N (a read, numbered as\n"
+    "                       `history` prints them); an entry read on another port needs\n"
+    "                       --any-port\n"
+    "  undo [--yes]         revert the last successful write recorded for this port, if the\n"
+    "                       module still holds what that write left\n"
     "  ports                list COM1..COM4 with their devices, and the serial devices found\n"
-    "set, write and restore read first, write on what was read, read back and compare.\n"
+    "set, write, restore and undo read first, write on what was read, read back and compare.\n"
+    "restore and undo show the flags that change and ask \"Write these flags? [y/N]\" on the\n"
+    "terminal; --yes writes without asking (needed when stdin is not a terminal).\n"
     "Options:\n"
     "  --port PORT          COM1..COM4 (default COM2; COM<n> is the device named by\n"
     "                       DORVIK_COM<n>, else /dev/ttyS<n-1>) or a device path such as\n"
@@ -71,6 +77,10 @@ std::optional<TCommandLine> ParseCommandLine(const std::vector<std::string>& Arg
             line.Capture = Args[++i];
         } else if (arg == "--json") {
             line.Json = true;
+        } else if (arg == "--yes") {
+            line.Yes = true;
+        } else if (arg == "--any-port") {
+            line.AnyPort = true;
         } else if (arg.rfind("--", 0) == 0) {
             Error = "unknown option: " + arg;
             return std::nullopt;
@@ -90,6 +100,14 @@ std::optional<TCommandLine> ParseCommandLine(const std::vector<std::string>& Arg
     };
     if (line.Json && command != "read") {
         Error = "--json goes with read only";
+        return std::nullopt;
+    }
+    if (line.Yes && command != "restore" && command != "undo") {
+        Error = "--yes goes with restore and undo only";
+        return std::nullopt;
+    }
+    if (line.AnyPort && command != "restore") {
+        Error = "--any-port goes with restore only";
         return std::nullopt;
     }
     if (command == "read") {
@@ -117,17 +135,20 @@ std::optional<TCommandLine> ParseCommandLine(const std::vector<std::string>& Arg
             return wrongCount("history");
         line.Command = TCommandLine::TCommand::History;
     } else if (command == "restore") {
-        if (arguments > 1)
-            return wrongCount("restore [N]");
-        line.Command = TCommandLine::TCommand::Restore;
-        if (arguments == 1) {
-            int entry = 0;
-            if (!parseEntry(words[1], entry)) {
-                Error = "\"" + words[1] + "\" is not a history entry number (1, 2, ...)";
-                return std::nullopt;
-            }
-            line.Entry = entry;
+        // No default entry: the history holds every vehicle ever read, so
+        // the one to write back is always named.
+        if (arguments != 1)
+            return wrongCount(
+                "restore N [--any-port] [--yes]  (N: an entry of `dorvikctl history`)");
+        if (!parseEntry(words[1], line.Entry)) {
+            Error = "\"" + words[1] + "\" is not a history entry number (1, 2, ...)";
+            return std::nullopt;
         }
+        line.Command = TCommandLine::TCommand::Restore;
+    } else if (command == "undo") {
+        if (arguments != 0)
+            return wrongCount("undo [--yes]");
+        line.Command = TCommandLine::TCommand::Undo;
     } else if (command == "ports") {
         if (arguments != 0)
             return wrongCount("ports");

@@ -1,5 +1,6 @@
 #pragma once
-// dorvikctl's command line: one command, its arguments, --port and --capture.
+// dorvikctl's command line: one command, its arguments, --port, --capture and
+// the options of single commands.
 #include "app/GemSession.h"
 
 #include <optional>
@@ -9,7 +10,7 @@
 namespace dorvikctl {
 
 struct TCommandLine {
-    enum class TCommand { Read, Set, Write, History, Restore, Ports };
+    enum class TCommand { Read, Set, Write, History, Restore, Undo, Ports };
     TCommand Command = TCommand::Read;
     std::string Port = "COM2"; // COM1..COM4, or a device path
     std::string Capture;       // --capture FILE: every byte on the port, appended to FILE
@@ -17,7 +18,9 @@ struct TCommandLine {
     std::string Row;           // set: a row number or a row name
     bool On = false;           // set: on or off
     TWrittenFlags Flags{};     // write: the four flag bytes
-    std::optional<int> Entry;  // restore: the history entry, 1 for the first line
+    int Entry = 0;             // restore: the history entry, 1 for the first line
+    bool Yes = false;          // restore, undo: write without asking
+    bool AnyPort = false;      // restore: an entry read on another port is taken too
 };
 
 // Nothing, with Error set, when the words do not make a command.

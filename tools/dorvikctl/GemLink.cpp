@@ -2,13 +2,18 @@
 
 #include "buslink/GemProtocol.h"
 #include "buslink/Telvane.h"
-#include "platform/serial/ComPort.h"
-#include "platform/serial/PortCapture.h"
 #include "platform/PlatformParts.h"
+#include "platform/serial/ComPort.h"
+#include "platform/serial/ComPortLock.h"
+#include "platform/serial/PortCapture.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace dorvikctl {
 
@@ -19,6 +24,20 @@ constexpr int DevicePathPort = 2;
 
 bool isDevicePath(const std::string& port) {
     return port.rfind("/", 0) == 0;
+}
+
+// Whether path can be a serial port: a character device that is a terminal.
+// One that cannot be opened to ask (no permission, held) may be one.
+bool isSerialDevice(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISCHR(info.st_mode))
+        return false;
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    const bool terminal = ::isatty(fd) == 1;
+    ::close(fd);
+    return terminal;
 }
 
 // No window: the link's boxes (the input overflow is shown whatever
@@ -112,6 +131,16 @@ TExitStatus TGemLink::Open() {
                                       "Plug the converter in; `dorvikctl ports` lists the serial "
                                       "devices found." +
                                       RenameHint());
+    if (!isSerialDevice(device))
+        return Failed(ExitNoPort, "cannot open " + PortText() +
+                                      ": not a serial device. `dorvikctl ports` lists the serial "
+                                      "devices found." +
+                                      RenameHint());
+    const std::string holder = platform::ComDeviceHolder(device);
+    if (!holder.empty())
+        return Failed(ExitNoPort, "cannot open " + PortText() + ": " + holder +
+                                      " holds the port. Close it, or end its diagnostic "
+                                      "session, then try again.");
     return Failed(ExitNoPort,
                   "cannot open " + PortText() +
                       ": the device is there but refused. You may lack the permission: join "
@@ -202,7 +231,20 @@ TExitStatus TGemLink::Write(const TWrittenFlags& Flags) {
                           FlagBytesText(TGemSession::WrittenFlagsOf(FSession.GemConfig)) +
                           " instead of " + FlagBytesText(TGemSession::WrittenFlagsOf(write)) +
                           ". Its configuration may be locked; check the module.");
-    if (outcome != TWriteOutcome::Ok)
+    // A write whose answer was lost may have landed all the same: the
+    // read-back tells which.
+    const bool readBackDone = readBack == ExitDone && FSession.ConfigRead();
+    if (outcome == TWriteOutcome::NoReply && readBackDone) {
+        if (TGemSession::Holds(FSession.GemConfig, write)) {
+            std::cerr << "dorvikctl: the module holds the new flags; its answer was lost.\n";
+            return ExitDone;
+        }
+        return Failed(ExitNoModule,
+                      "no module answered while writing, and the module still holds " +
+                          FlagBytesText(TGemSession::WrittenFlagsOf(FSession.GemConfig)) +
+                          ": the write did not land. Try again.");
+    }
+    if (outcome != TWriteOutcome::Ok && outcome != TWriteOutcome::Unchanged)
         return ExchangeFailed(outcome, "writing the flags");
     if (readBack != ExitDone)
         return Failed(readBack, "the write was answered, but reading it back failed, so it "

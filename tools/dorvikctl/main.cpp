@@ -1,6 +1,7 @@
 // dorvikctl: the GEM's configuration flags from the command line, over the
 // same bus link, exchange steps, history and row names as the window.
 #include "CommandLine.h"
+#include "Confirmation.h"
 #include "ExitStatus.h"
 #include "FlagReport.h"
 #include "GemLink.h"
@@ -11,6 +12,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -60,49 +62,114 @@ TExitStatus findRow(const std::string& Row, const TCheckListStrings& Names, int&
     return ExitDone;
 }
 
-// The flags a restore writes back: those of entry N, or of the earliest read.
-TExitStatus restoreFlags(const std::optional<int>& Entry, TWrittenFlags& Flags) {
+// Entry N of the history, which must be a read on this port (or any port with
+// AnyPort); the file is read only as far as entry N.
+TExitStatus restoreEntry(const TCommandLine& Line, THistoryEntry& Chosen) {
     TConfigHistory history;
-    std::vector<THistoryEntry> entries;
     std::string why;
-    if (!history.Load(entries, &why))
+    int count = 0;
+    bool found = false;
+    const bool read = history.ForEach(
+        [&](int Number, const THistoryEntry& Entry) {
+            count = Number;
+            if (Number != Line.Entry)
+                return true;
+            Chosen = Entry;
+            found = true;
+            return false;
+        },
+        &why);
+    if (!read)
         return wrongUse("cannot read the history " + history.FileName() + " (" + why + ").");
-    const THistoryEntry* chosen = nullptr;
-    if (Entry) {
-        if (*Entry > static_cast<int>(entries.size()))
-            return wrongUse("the history has " + std::to_string(entries.size()) +
-                            " entries, no entry " + std::to_string(*Entry) +
-                            "; `dorvikctl history` lists them.");
-        chosen = &entries[static_cast<std::size_t>(*Entry - 1)];
-        if (chosen->Kind != THistoryEntry::TKind::Read)
-            return wrongUse("entry " + std::to_string(*Entry) +
-                            " is not a read; give the number of a read line, which holds what "
-                            "the module held.");
-    } else {
-        for (const THistoryEntry& e : entries)
-            if (e.Kind == THistoryEntry::TKind::Read) {
-                chosen = &e;
-                break;
-            }
-        if (!chosen)
-            return wrongUse("the history " + history.FileName() +
-                            " holds no configuration read yet: nothing to restore.");
-    }
-    Flags = WrittenPart(chosen->Flags);
+    if (!found)
+        return wrongUse("the history has " + std::to_string(count) + " entries, no entry " +
+                        std::to_string(Line.Entry) + "; `dorvikctl history` lists them.");
+    if (Chosen.Kind != THistoryEntry::TKind::Read)
+        return wrongUse("entry " + std::to_string(Line.Entry) +
+                        " is not a read; give the number of a read line, which holds what "
+                        "the module held.");
+    const std::string port = HistoryPortText(Line.Port);
+    if (Chosen.Port != port && !Line.AnyPort)
+        return wrongUse("entry " + std::to_string(Line.Entry) + " was read on " + Chosen.Port +
+                        ", not on " + port +
+                        ": it may be another vehicle. If it is this one, add --any-port.");
     return ExitDone;
 }
 
+// The last successful write on this port, which undo reverts.
+TExitStatus undoEntry(const TCommandLine& Line, THistoryEntry& Chosen) {
+    TConfigHistory history;
+    std::string why;
+    std::optional<THistoryEntry> last;
+    const std::string port = HistoryPortText(Line.Port);
+    if (!history.LastWrite(port, last, &why))
+        return wrongUse("cannot read the history " + history.FileName() + " (" + why + ").");
+    if (!last)
+        return wrongUse("the history " + history.FileName() + " holds no successful write on " +
+                        port + ": nothing to undo.");
+    Chosen = *last;
+    return ExitDone;
+}
+
+// Streams the file: a long history prints as it is read.
 int history() {
     TConfigHistory history;
-    std::vector<THistoryEntry> entries;
     std::string why;
-    if (!history.Load(entries, &why))
+    bool any = false;
+    const bool read = history.ForEach(
+        [&](int Number, const THistoryEntry& Entry) {
+            std::cout << Number << "\t" << Entry.Line << "\n";
+            any = true;
+            return true;
+        },
+        &why);
+    if (!read)
         return wrongUse("cannot read the history " + history.FileName() + " (" + why + ").");
-    if (entries.empty())
+    if (!any)
         std::cerr << "dorvikctl: no history yet in " << history.FileName() << "\n";
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        std::cout << (i + 1) << "\t" << entries[i].Line << "\n";
     return ExitDone;
+}
+
+// The five flag bytes after a write of Written on Read: the fifth is not carried.
+TReadFlags afterWrite(const TReadFlags& Read, const TWrittenFlags& Written) {
+    TReadFlags flags = Read;
+    std::copy(Written.begin(), Written.end(), flags.begin());
+    return flags;
+}
+
+// Restore and undo: read, show what changes, ask, write, read back.
+int writeWhenConfirmed(TGemLink& Link, const TCheckListStrings& Names, const TCommandLine& Line,
+                       const THistoryEntry& Chosen) {
+    if (const TExitStatus s = Link.Read())
+        return s;
+    const TReadFlags before = Link.Session().LastReadFlags();
+    TWrittenFlags target = WrittenPart(Chosen.Flags);
+    if (Line.Command == TCommandLine::TCommand::Undo) {
+        if (WrittenPart(before) != Chosen.Written) {
+            std::cerr << "dorvikctl: the module no longer holds what the last write on "
+                      << Chosen.Port << " (" << Chosen.Time << ") left, "
+                      << FlagBytesText(Chosen.Written) << ": it holds "
+                      << FlagBytesText(WrittenPart(before)) << ". Nothing was written.\n";
+            return ExitNotHeld;
+        }
+        target = Chosen.Before;
+    }
+    const TReadFlags after = afterWrite(before, target);
+    std::cout << "before: " << FlagBytesText(before) << "\n"
+              << "after:  " << FlagBytesText(after) << "\n"
+              << ChangedRowsText(before, after, Names);
+    if (after == before) {
+        std::cout << "The module already holds these flags; nothing to write.\n";
+        return ExitDone;
+    }
+    if (!Line.Yes && !AskToWrite(std::cout)) {
+        std::cout << "Nothing was written.\n";
+        return ExitDone;
+    }
+    const TExitStatus status = Link.Write(target);
+    if (status == ExitDone)
+        std::cout << "written: " << FlagBytesText(Link.Session().LastReadFlags()) << "\n";
+    return status;
 }
 
 // Read, write Flags on it, read back; prints before and after.
@@ -152,10 +219,18 @@ int main(int argc, char** argv) {
     if (line->Command == TCommand::Set)
         if (const TExitStatus s = findRow(line->Row, names, row))
             return s;
-    TWrittenFlags restore{};
+    THistoryEntry chosen;
     if (line->Command == TCommand::Restore)
-        if (const TExitStatus s = restoreFlags(line->Entry, restore))
+        if (const TExitStatus s = restoreEntry(*line, chosen))
             return s;
+    if (line->Command == TCommand::Undo)
+        if (const TExitStatus s = undoEntry(*line, chosen))
+            return s;
+    const bool confirms = line->Command == TCommand::Restore || line->Command == TCommand::Undo;
+    if (confirms && !line->Yes && !CanAsk())
+        return wrongUse("restore and undo write only when \"Write these flags? [y/N]\" is "
+                        "answered on a terminal, and stdin is not one. Nothing was written; "
+                        "add --yes to write without asking.");
 
     TGemLink link(line->Port, line->Capture);
     if (const TExitStatus s = link.Open())
@@ -180,7 +255,8 @@ int main(int argc, char** argv) {
     case TCommand::Write:
         return writeAndCompare(link, names, [&](const TBusMessage&) { return line->Flags; });
     case TCommand::Restore:
-        return writeAndCompare(link, names, [&](const TBusMessage&) { return restore; });
+    case TCommand::Undo:
+        return writeWhenConfirmed(link, names, *line, chosen);
     default:
         return ExitWrongUse;
     }

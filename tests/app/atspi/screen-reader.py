@@ -1,0 +1,232 @@
+"""Reads the running Dorvik as a screen reader does, over AT-SPI.
+
+Runs inside a private session bus and X server (atspi-end-to-end.sh): starts
+the accessibility bus and its registry, gemsim behind COM2 and a copy of
+dorvik beside a gem.dat of its own; presses F5 as a key event; then checks
+that the flag list holds the 16 rows named as in gem.dat with the module's
+states, and that the "Toggle" action of a row writes its bit to gemsim and the
+row's state follows, heard as an event.
+
+Usage: screen-reader.py DORVIK GEMSIM
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, Gio, GLib  # noqa: E402
+
+NAMES = [f"flag {i:02d} of the test" for i in range(16)]
+F5 = 0xFFC2  # the X key symbol
+DEADLINE = 30.0  # seconds for any one step; the steps take well under one
+
+
+class Failure(Exception):
+    pass
+
+
+def pump():
+    """Lets the listeners run."""
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
+
+
+def wait_for(what, check, timeout=DEADLINE):
+    """Waits for check() to answer something true; polls, events in between."""
+    end = time.monotonic() + timeout
+    while True:
+        pump()
+        value = check()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise Failure(f"timed out waiting for {what}")
+        time.sleep(0.05)
+
+
+def a11y_bus_up():
+    try:
+        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                      None, Gio.DBusCallFlags.NONE, 1000, None)
+        return True
+    except GLib.Error:
+        return False
+
+
+def states(acc):
+    acc.clear_cache()
+    s = acc.get_state_set()
+    return {name for name, t in (("checked", Atspi.StateType.CHECKED),
+                                 ("mixed", Atspi.StateType.INDETERMINATE),
+                                 ("enabled", Atspi.StateType.ENABLED),
+                                 ("focused", Atspi.StateType.FOCUSED),
+                                 ("selected", Atspi.StateType.SELECTED)) if s.contains(t)}
+
+
+def find(acc, match):
+    """The first accessible under acc (acc included) that match accepts."""
+    todo = [acc]
+    while todo:
+        a = todo.pop(0)
+        if a is None:
+            continue
+        if match(a):
+            return a
+        a.clear_cache()
+        todo.extend(a.get_child_at_index(i) for i in range(a.get_child_count()))
+    return None
+
+
+def rows_of(lst):
+    lst.clear_cache()
+    return [lst.get_child_at_index(i) for i in range(lst.get_child_count())]
+
+
+def main(dorvik, gemsim):
+    work = tempfile.mkdtemp(prefix="dorvik-atspi-")
+    children = []
+
+    def start(args, **kw):
+        p = subprocess.Popen(args, **kw)
+        children.append(p)
+        return p
+
+    try:
+        # The accessibility bus and its registry, as a desktop session has them.
+        start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+        wait_for("the accessibility bus", a11y_bus_up)
+        start(["/usr/libexec/at-spi2-registryd"])
+        Atspi.init()
+        wait_for("the registry", lambda: Atspi.get_desktop(0).get_child_count() >= 0)
+
+        state_file = os.path.join(work, "gem.state")
+        link = os.path.join(work, "com2")
+        start([gemsim, "--link", link, "--state", state_file], stdout=subprocess.DEVNULL)
+        wait_for("gemsim", lambda: os.path.exists(link))
+
+        # A copy of the program, so gem.dat beside it is the test's own.
+        shutil.copy(dorvik, work)
+        if os.path.exists(dorvik + ".map"):
+            shutil.copy(dorvik + ".map", work)
+        with open(os.path.join(work, "gem.dat"), "wb") as f:
+            f.write("".join(n + "\r\n" for n in NAMES).encode("latin-1"))
+        runtime = os.path.join(work, "runtime")
+        os.mkdir(runtime, 0o700)
+        env = dict(os.environ, DORVIK_COM2=link, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                   QT_QPA_PLATFORM="xcb", QT_SCALE_FACTOR="1", XDG_RUNTIME_DIR=runtime)
+        app_proc = start([os.path.join(work, os.path.basename(dorvik))], env=env)
+
+        def the_app():
+            desktop = Atspi.get_desktop(0)
+            desktop.clear_cache()
+            for i in range(desktop.get_child_count()):
+                a = desktop.get_child_at_index(i)
+                if a is not None and a.get_process_id() == app_proc.pid:
+                    return a
+            return None
+
+        app = wait_for("dorvik on the accessibility bus", the_app)
+        lst = wait_for("the flag list", lambda: find(
+            app, lambda a: a.get_role() == Atspi.Role.LIST
+            and a.get_name() == "Configuration flags"))
+        toggle = wait_for("the Start/Stop toggle", lambda: find(
+            app, lambda a: a.get_name() == "Start GEM Diagnostic"))
+        if "F5" not in toggle.get_description():
+            raise Failure(f"the toggle's description names no key: {toggle.get_description()!r}")
+
+        heard = []
+
+        def on_event(event):
+            try:
+                heard.append((event.type, event.source.get_name(), event.detail1))
+            except GLib.Error:
+                pass
+
+        listener = Atspi.EventListener.new(on_event)
+        listener.register("object:state-changed:checked")
+        listener.register("object:state-changed:focused")
+
+        rows = wait_for("16 rows", lambda: (lambda r: r if len(r) == 16 else None)(rows_of(lst)))
+        names = [r.get_name() for r in rows]
+        if names != NAMES:
+            raise Failure(f"rows named {names}, not as in gem.dat")
+        if any(r.get_role() != Atspi.Role.CHECK_BOX for r in rows):
+            raise Failure("a row is not a check box")
+        if any("checked" in states(r) for r in rows):
+            raise Failure("rows checked before any read")
+
+        # F5 as the keyboard sends it: the window takes the keys after a
+        # click on its panel, as without a window manager nothing else gives
+        # it the focus.
+        app.clear_cache()
+        frame = next(w for w in (app.get_child_at_index(i) for i in range(app.get_child_count()))
+                     if w.get_name() == "Dorvik")
+        box = Atspi.Component.get_extents(frame, Atspi.CoordType.SCREEN)
+        Atspi.generate_mouse_event(box.x + 100, box.y + 20, "b1c")
+        wait_for("the window to be active",
+                 lambda: frame.clear_cache() or frame.get_state_set().contains(Atspi.StateType.ACTIVE))
+        Atspi.generate_keyboard_event(F5, None, Atspi.KeySynthType.SYM)
+        wait_for("the read after F5",
+                 lambda: [i for i, r in enumerate(rows) if "checked" in states(r)] == [0, 7, 14])
+        wait_for("the toggle's new caption",
+                 lambda: find(app, lambda a: a.get_name() == "Stop GEM Diagnostic"))
+
+        # "Toggle" on row 1 writes its bit; the read-back checks the row.
+        row = rows[1]
+        actions = [Atspi.Action.get_action_name(row, i)
+                   for i in range(Atspi.Action.get_n_actions(row))]
+        if actions != ["Toggle"]:
+            raise Failure(f"row actions {actions}")
+        # With the focus in the list, the row that becomes current is heard
+        # as the focused one.
+        Atspi.Component.grab_focus(lst)
+        wait_for("the focus in the list", lambda: "focused" in states(lst))
+        heard.clear()
+        Atspi.Action.do_action(row, 0)
+
+        def flags():
+            try:
+                with open(state_file) as f:
+                    return f.read().split()
+            except OSError:
+                return None
+
+        wait_for("gemsim to hold bit 1", lambda: (flags() or [""])[0].upper() == "83")
+        wait_for("row 1 to be checked", lambda: "checked" in states(row))
+        wait_for("the state change of row 1 to be heard",
+                 lambda: ("object:state-changed:checked", NAMES[1], 1) in heard)
+        wait_for("the focus on row 1 to be heard",
+                 lambda: ("object:state-changed:focused", NAMES[1], 1) in heard)
+        if not {"selected", "focused"} <= states(row):
+            raise Failure(f"the toggled row is not the current one: {states(row)}")
+        others = [i for i, r in enumerate(rows) if "checked" in states(r)]
+        if others != [0, 1, 7, 14]:
+            raise Failure(f"checked rows {others} after the toggle")
+        listener.deregister("object:state-changed:checked")
+        listener.deregister("object:state-changed:focused")
+        print("16 rows read after F5; Toggle on row 1 wrote 83 40 and the row followed")
+        return 0
+    except Failure as e:
+        print(f"FAILED: {e}", file=sys.stderr)
+        return 1
+    finally:
+        for p in reversed(children):
+            if p.poll() is None:
+                p.send_signal(signal.SIGTERM)
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main(*sys.argv[1:3]))
