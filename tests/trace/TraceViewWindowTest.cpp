@@ -12,8 +12,8 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -191,8 +191,8 @@ TEST(TraceViewWindow, KeepsTheNewestRecordsAndCountsWhatTheFilterShows) {
     traceview::TraceViewWindow window(server);
     EXPECT_EQ(window.Keep(), 100000) << "the default cap";
     window.SetKeep(3);
-    for (const char* text : {"Send: 52 F0 10", "Rec: 52 F0 50", "Send: 52 F0 22", "Rec: 52 F0 62",
-                             "Send: 52 F0 20"})
+    for (const char* text :
+         {"Send: 52 F0 10", "Rec: 52 F0 50", "Send: 52 F0 22", "Rec: 52 F0 62", "Send: 52 F0 20"})
         window.AddRow(textRow(text));
     EXPECT_EQ(window.RowCount(), 3) << "taken rows beyond the cap are not held";
     window.ShowTaken();
@@ -206,14 +206,16 @@ TEST(TraceViewWindow, KeepsTheNewestRecordsAndCountsWhatTheFilterShows) {
 
     window.findChild<QLineEdit*>()->setText("rec:");
     EXPECT_EQ(model->rowCount(), 1);
-    EXPECT_TRUE(statusText(window).startsWith("1 of 3 records,")) << statusText(window).toStdString();
+    EXPECT_TRUE(statusText(window).startsWith("1 of 3 records,"))
+        << statusText(window).toStdString();
     // A new row that the filter lets through is counted at once, one that it
     // does not only in the rows held.
     window.AddRow(textRow("Rec: 52 F0 60"));
     window.AddRow(textRow("Send: 52 F0 3F"));
     window.ShowTaken();
     EXPECT_EQ(model->rowCount(), 1) << "the matching row that was shown is dropped with its age";
-    EXPECT_TRUE(statusText(window).startsWith("1 of 3 records,")) << statusText(window).toStdString();
+    EXPECT_TRUE(statusText(window).startsWith("1 of 3 records,"))
+        << statusText(window).toStdString();
     window.SetKeep(10);
     window.findChild<QLineEdit*>()->clear();
     EXPECT_EQ(model->rowCount(), 3);
