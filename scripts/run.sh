@@ -16,7 +16,7 @@ fi
 
 scripts/install-deps.sh
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
-targets=(dorvik gemsim mapgen)
+targets=(dorvik gemsim mapgen dorvik_installed_names)
 if [[ -n "$headless" ]]; then targets+=(dorvikctl); fi
 cmake --build "$BUILD_DIR" -j"$(nproc)" --target "${targets[@]}"
 
@@ -88,6 +88,15 @@ if [[ -z "$named" ]]; then
   echo "GEM simulator on $SIM_PTY (DORVIK_COM2)"
 else
   echo "Using converter:$named"
+fi
+
+# A first start from this script shows the names, not a box that a virtual
+# X server would hide: it gets the 16 names an installed Dorvik starts with.
+# (build/bin/dorvik started by hand keeps the described "Could not load Flag
+# names" when there is no gem.dat.)
+if [[ ! -e "$BUILD_DIR/bin/gem.dat" && -f "$BUILD_DIR/packaging/gem.dat" ]]; then
+  cp "$BUILD_DIR/packaging/gem.dat" "$BUILD_DIR/bin/gem.dat"
+  echo "First start: the 16 built-in flag names written to $BUILD_DIR/bin/gem.dat"
 fi
 
 "$BUILD_DIR/bin/dorvik"
