@@ -49,8 +49,9 @@ void BM_ReadMapAtStartUp(benchmark::State& state) {
         TRangeList lineList, publicList;
         lineList.Add(new TRange);
         publicList.Add(new TRange1);
-        lineList.ReadMapFile(map, unitNames);
-        publicList.ReadMapFile1(map);
+        std::intptr_t addrDelta = 0;
+        lineList.ReadMapFile(map, unitNames, addrDelta);
+        publicList.ReadMapFile1(map, addrDelta);
         lines = static_cast<std::size_t>(lineList.Count());
         publics = static_cast<std::size_t>(publicList.Count());
     }

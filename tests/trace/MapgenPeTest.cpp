@@ -155,15 +155,16 @@ TEST(MapgenPe, TheTraceFacilityLabelsAddressesFromTheMap) {
     TRangeList lines, publics;
     lines.Add(new TRange);
     publics.Add(new TRange1);
-    lines.ReadMapFile(mapFile, units);
-    publics.ReadMapFile1(mapFile);
+    std::intptr_t addrDelta = 0;
+    lines.ReadMapFile(mapFile, units, addrDelta);
+    publics.ReadMapFile1(mapFile, addrDelta);
     EXPECT_EQ(lines.Count(), static_cast<int>(map.lines.size()) + 1);
     EXPECT_EQ(publics.Count(), static_cast<int>(map.publics.size()) + 1);
 
     // An address a few bytes into a routine: that routine, and its own unit.
     const mapgen::PublicSymbol* turn = publicNamed(map, "fixture::Widget::Turn(int)");
     ASSERT_NE(turn, nullptr);
-    const std::intptr_t address = AddrDelta + turn->offset + 2;
+    const std::intptr_t address = addrDelta + turn->offset + 2;
     EXPECT_EQ(publics.Range1(publics.Find(address))->SymbolName, "fixture::Widget::Turn(int)");
     const TRange* line = lines.Range(lines.Find(address));
     EXPECT_EQ(units.at(line->UnitIndex), "FixtureUnit.cpp");
