@@ -56,6 +56,18 @@ TForm1::TForm1(platform::TPlatformParts parts)
     CheckListBox1->setAccessibleName(QStringLiteral("Configuration flags"));
 }
 
+platform::TFormHandlers TForm1::Handlers() {
+    return platform::BindHandlers<TForm1>(
+        this, {{"FormCreate", &TForm1::FormCreate},
+               {"FormClose", &TForm1::FormClose},
+               {"ComboBox1Change", &TForm1::ComboBox1Change},
+               {"SpeedButton1Click", &TForm1::SpeedButton1Click},
+               {"Button1Click", &TForm1::Button1Click},
+               {"CheckListBox1DblClick", &TForm1::CheckListBox1DblClick},
+               {"CheckListBox1StateChange", &TForm1::CheckListBox1StateChange},
+               {"CheckListBox1KeyDown", &TForm1::CheckListBox1KeyDown}});
+}
+
 // The item list's own text load and save: a file that cannot be read leaves
 // the rows as they were; a save is whole or not at all. Closing saves only
 // names changed in this run, or the layout's when there was no file: a file

@@ -29,7 +29,8 @@ public:
     platform::TComboBox* ComboBox1;
     platform::TButton* Button1;
 
-public slots: // the handlers the form description binds to the events, found by name
+    // The handlers the form description binds to the events, by name.
+    platform::TFormHandlers Handlers() override;
     void FormCreate(QObject* Sender);
     void FormClose(QObject* Sender, platform::TCloseAction& Action);
     void ComboBox1Change(QObject* Sender);
