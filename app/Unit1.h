@@ -54,8 +54,6 @@ public:
     const TGemSession& Session() const { return FSession; }
 
 private:
-    friend void ReadConfig();
-
     // The port chooser's tool tip names the device the chosen COM port maps to.
     void ShowPortDevice();
     void LoadFlagNames();
@@ -66,6 +64,8 @@ private:
     std::string HistoryPort() const;
     // Shows the first failure of the history in a run; later ones pass quietly.
     void ReportHistoryFailure(bool Written, const std::string& Why);
+    // Appends the last read to the history.
+    void RecordReadInHistory();
 
     const platform::TPlatformParts FParts;
     TGemSession FSession;
@@ -74,12 +74,11 @@ private:
     // Whether closing writes gem.dat: its names were changed in this run, or
     // there was no file.
     bool FSaveFlagNames = false;
-    // A write waits for its read-back to know its outcome.
-    bool FWriteAwaitingOutcome = false;
 };
 
 extern TForm1* Form1;
 
 // Reads the configuration from the GEM into the session's GemConfig and sets
-// the check state of every row of Form1's list from its bit.
-void ReadConfig();
+// the check state of every row of Form1's list from its bit. Returns whether
+// the module's answer was taken as the last read; its callers record it.
+bool ReadConfig();
