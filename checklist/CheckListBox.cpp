@@ -117,7 +117,7 @@ int TCheckListBox::ScreenPixelsPerInch() const {
 
 void TCheckListBox::SetScreenPixelsPerInch(int Value) {
     screenPixelsPerInch_ = Value > 0 ? Value : 0;
-    FontChanged();
+    CalcItemHeight();
 }
 
 void TCheckListBox::CalcItemHeight() {

@@ -69,7 +69,7 @@ public:
 
     // The screen's pixels per inch that ItemHeight is measured at: the
     // primary screen's, unless a value of the box's own is given (0 goes
-    // back to the screen's). A change recalculates as a font change does.
+    // back to the screen's). A change recalculates ItemHeight.
     int ScreenPixelsPerInch() const;
     void SetScreenPixelsPerInch(int Value);
 
