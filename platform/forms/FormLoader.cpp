@@ -135,29 +135,15 @@ void applyFont(TForm& form, QWidget* widget, const TFormProperty& p) {
     widget->setFont(font);
 }
 
-void setLeft(QRect& g, int v) {
-    g.moveLeft(v);
-}
-void setTop(QRect& g, int v) {
-    g.moveTop(v);
-}
-void setWidth(QRect& g, int v) {
-    g.setWidth(v);
-}
-void setHeight(QRect& g, int v) {
-    g.setHeight(v);
-}
-
 // Left, Top, Width or Height of a control. A window is placed by its outer
 // size; window systems without a frame (offscreen, a bare X server) give the
 // client area all of it.
-template <void (*Set)(QRect&, int)>
-bool applyGeometry(TForm&, QObject* component, const TFormProperty& p) {
+bool applyGeometry(QObject* component, const TFormProperty& p, void (QRect::*set)(int)) {
     auto* w = qobject_cast<QWidget*>(component);
     if (!w)
         return false;
     QRect g = w->isWindow() ? QRect(w->pos(), w->size()) : w->geometry();
-    Set(g, integerOf(component, p));
+    (g.*set)(integerOf(component, p));
     if (w->isWindow()) {
         w->move(g.topLeft());
         w->resize(g.size());
@@ -167,7 +153,7 @@ bool applyGeometry(TForm&, QObject* component, const TFormProperty& p) {
     return true;
 }
 
-bool applyAlign(TForm&, QObject* component, const TFormProperty& p) {
+bool applyAlign(QObject* component, const TFormProperty& p) {
     auto* w = qobject_cast<QWidget*>(component);
     TAlign align = alNone;
     if (!w || p.value.kind != TFormValue::Kind::Ident ||
@@ -184,19 +170,19 @@ QWidget* controlWithBoolean(QObject* component, const TFormProperty& p) {
     return w;
 }
 
-bool applyEnabled(TForm&, QObject* component, const TFormProperty& p) {
+bool applyEnabled(QObject* component, const TFormProperty& p) {
     controlWithBoolean(component, p)->setEnabled(p.value.boolean);
     return true;
 }
 
-bool applyVisible(TForm&, QObject* component, const TFormProperty& p) {
+bool applyVisible(QObject* component, const TFormProperty& p) {
     QWidget* w = controlWithBoolean(component, p);
     if (!w->isWindow())
         w->setVisible(p.value.boolean);
     return true;
 }
 
-bool applyTabOrderProperty(TForm&, QObject* component, const TFormProperty& p) {
+bool applyTabOrderProperty(QObject* component, const TFormProperty& p) {
     auto* w = qobject_cast<QWidget*>(component);
     if (!w)
         fail(component, p.name, "not a control");
@@ -205,7 +191,7 @@ bool applyTabOrderProperty(TForm&, QObject* component, const TFormProperty& p) {
 }
 
 // The text height is the designer's record of the font.
-bool ignore(TForm&, QObject*, const TFormProperty&) {
+bool ignore(QObject*, const TFormProperty&) {
     return true;
 }
 
@@ -214,13 +200,17 @@ bool ignore(TForm&, QObject*, const TFormProperty&) {
 // Q_PROPERTY of that name (geometry of a component that is no control).
 struct TControlProperty {
     const char* name;
-    bool (*apply)(TForm& form, QObject* component, const TFormProperty& p);
+    bool (*apply)(QObject* component, const TFormProperty& p);
 };
 constexpr TControlProperty ControlProperties[] = {
-    {"Left", applyGeometry<setLeft>},
-    {"Top", applyGeometry<setTop>},
-    {"Width", applyGeometry<setWidth>},
-    {"Height", applyGeometry<setHeight>},
+    {"Left",
+     [](QObject* c, const TFormProperty& p) { return applyGeometry(c, p, &QRect::moveLeft); }},
+    {"Top",
+     [](QObject* c, const TFormProperty& p) { return applyGeometry(c, p, &QRect::moveTop); }},
+    {"Width",
+     [](QObject* c, const TFormProperty& p) { return applyGeometry(c, p, &QRect::setWidth); }},
+    {"Height",
+     [](QObject* c, const TFormProperty& p) { return applyGeometry(c, p, &QRect::setHeight); }},
     {"Align", applyAlign},
     {"Visible", applyVisible},
     {"Enabled", applyEnabled},
@@ -228,10 +218,10 @@ constexpr TControlProperty ControlProperties[] = {
     {"TextHeight", ignore},
 };
 
-bool applyControlProperty(TForm& form, QObject* component, const TFormProperty& p) {
+bool applyControlProperty(QObject* component, const TFormProperty& p) {
     for (const TControlProperty& rule : ControlProperties)
         if (equalsNoCase(p.name, rule.name))
-            return rule.apply(form, component, p);
+            return rule.apply(component, p);
     return false;
 }
 
@@ -301,7 +291,7 @@ void applyProperties(TLoading& loading, QObject* component, const TFormObject& b
             bindEvent(loading.handlers, component, p);
             continue;
         }
-        if (applyControlProperty(form, component, p))
+        if (applyControlProperty(component, p))
             continue;
         const QMetaObject* meta = component->metaObject();
         const int index = meta->indexOfProperty(p.name.c_str());
