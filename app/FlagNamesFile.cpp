@@ -2,6 +2,7 @@
 
 #include "platform/os/Application.h"
 #include "platform/os/UserFolders.h"
+#include "platform/os/WholeFile.h"
 
 #include <filesystem>
 
@@ -59,6 +60,29 @@ std::string FlagNamesFileName() {
     // A folder that cannot be made shows as the save's own failure.
     platform::MakeFolders(userFolder);
     return userFolder + "/gem.dat";
+}
+
+std::string InstalledFlagNamesPath(const std::string& ExeName) {
+    const std::filesystem::path bin = std::filesystem::path(ExeName).parent_path();
+    return (bin.parent_path() / "share" / "dorvik" / "gem.dat").string();
+}
+
+bool CopyInstalledFlagNames() {
+#ifdef _WIN32
+    return false;
+#else
+    // A build folder has no share/dorvik beside its bin: nothing to copy there.
+    const std::string names = FlagNamesFileName();
+    std::error_code ec;
+    if (std::filesystem::symlink_status(names, ec).type() != std::filesystem::file_type::not_found)
+        return false;
+    const std::string& name = exeNameOverride();
+    const std::string installed = InstalledFlagNamesPath(name.empty() ? platform::ExeName() : name);
+    std::string bytes;
+    if (!platform::ReadWholeFile(installed, bytes))
+        return false;
+    return platform::WriteWholeFile(names, bytes);
+#endif
 }
 
 std::string ToolFileName(const std::string& Name) {

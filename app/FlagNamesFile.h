@@ -31,6 +31,17 @@ std::string UserFilesFolder();
 // lies in the user's folder, that folder is created if need be.
 std::string FlagNamesFileName();
 
+// The names file an installed package brings along, with the 16 names of the
+// window's layout: <prefix>/share/dorvik/gem.dat for <prefix>/bin/<program>.
+std::string InstalledFlagNamesPath(const std::string& ExeName);
+
+// On a first start of an installed tool, when its gem.dat (in the user's
+// folder, see above) is not there yet: a copy of the installed names file put
+// there, whole or not at all. True when it copied one. A run from a build
+// folder (no installed names file), or one whose gem.dat is there, copies
+// nothing.
+bool CopyInstalledFlagNames();
+
 // Another file of the tool, in the folder where gem.dat is.
 std::string ToolFileName(const std::string& Name);
 

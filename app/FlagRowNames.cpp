@@ -14,7 +14,7 @@ static void InitFormResources() {
     Q_INIT_RESOURCE(forms);
 }
 
-void LoadFlagRowNames(TCheckListStrings& Items) {
+void LoadLayoutRowNames(TCheckListStrings& Items) {
     InitFormResources();
     Items.Clear();
     QFile layout(QString::fromLatin1(TForm1::Description));
@@ -24,6 +24,10 @@ void LoadFlagRowNames(TCheckListStrings& Items) {
         if (const platform::TFormObject* list = form.FindObject("CheckListBox1"))
             platform::ReadDefinedProperties(Items, *list, "Items");
     }
+}
+
+void LoadFlagRowNames(TCheckListStrings& Items) {
+    LoadLayoutRowNames(Items);
     // As the window loads them: a file that cannot be read leaves the layout's names.
     try {
         Items.LoadFromFile(FlagNamesFileName());

@@ -5,3 +5,6 @@
 #include "checklist/CheckListStrings.h"
 
 void LoadFlagRowNames(TCheckListStrings& Items);
+
+// The 16 names of the window's layout alone.
+void LoadLayoutRowNames(TCheckListStrings& Items);

@@ -74,6 +74,8 @@ platform::TFormHandlers TForm1::Handlers() {
 // nobody edited stays byte for byte as it was (the load reads it as rows, and
 // rows written back would not be the same bytes).
 void TForm1::LoadFlagNames() {
+    // The first start of an installed tool takes the names the package brings.
+    CopyInstalledFlagNames();
     std::error_code ec;
     FSaveFlagNames = std::filesystem::symlink_status(FlagNamesFileName(), ec).type() ==
                      std::filesystem::file_type::not_found;

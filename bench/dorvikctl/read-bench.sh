@@ -10,29 +10,9 @@ BUILD_DIR="${1:-build}"
 RUNS="${2:-20}"
 GOAL_MS=800
 
-for program in dorvikctl gemsim; do
-  if [[ ! -x "$BUILD_DIR/bin/$program" ]]; then
-    echo "$BUILD_DIR/bin/$program not found: build it first (cmake --build $BUILD_DIR --target $program)" >&2
-    exit 2
-  fi
-done
-
-work="$(mktemp -d)"
-SIM_PID=""
-cleanup() {
-  if [[ -n "$SIM_PID" ]]; then kill "$SIM_PID" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
+source bench/dorvikctl/gemsim-behind-com2.sh
 # A copy of the tool keeps the simulator's reads out of the build's history.
 cp "$BUILD_DIR"/bin/dorvikctl* "$work/"
-mkfifo "$work/sim-out"
-"$BUILD_DIR/bin/gemsim" >"$work/sim-out" &
-SIM_PID=$!
-exec 3<"$work/sim-out"
-read -r pty <&3 || { echo "gemsim did not start" >&2; exit 2; }
-export DORVIK_COM2="$pty"
 ctl="$work/dorvikctl"
 
 "$ctl" read >/dev/null || { echo "dorvikctl read failed (exit $?)" >&2; exit 2; }

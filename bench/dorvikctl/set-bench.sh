@@ -9,27 +9,7 @@ cd "$(dirname "$0")/../.."
 BUILD_DIR="${1:-build}"
 RUNS="${2:-10}"
 
-for program in dorvikctl gemsim; do
-  if [[ ! -x "$BUILD_DIR/bin/$program" ]]; then
-    echo "$BUILD_DIR/bin/$program not found: build it first (cmake --build $BUILD_DIR --target $program)" >&2
-    exit 2
-  fi
-done
-
-work="$(mktemp -d)"
-SIM_PID=""
-cleanup() {
-  if [[ -n "$SIM_PID" ]]; then kill "$SIM_PID" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkfifo "$work/sim-out"
-"$BUILD_DIR/bin/gemsim" >"$work/sim-out" &
-SIM_PID=$!
-exec 3<"$work/sim-out"
-read -r pty <&3 || { echo "gemsim did not start" >&2; exit 2; }
-export DORVIK_COM2="$pty"
+source bench/dorvikctl/gemsim-behind-com2.sh
 
 # A history of about $2 bytes, of the lines a test rig leaves.
 make_history() {

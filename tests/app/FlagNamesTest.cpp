@@ -240,6 +240,48 @@ TEST_F(FlagNames, ASpecialFileAsGemDatIsAFileThatCannotBeLoaded) {
     }
 }
 
+// An installed tool: <prefix>/bin/dorvik and the names the package brings in
+// <prefix>/share/dorvik/gem.dat. Its first start shows those names, with no
+// box, and the user's gem.dat is a copy of them; a build folder, with no such
+// file, keeps the box.
+TEST_F(FlagNames, TheFirstStartOfAnInstalledToolTakesTheInstalledNames) {
+    const QString prefix = home_.filePath("usr");
+    ASSERT_TRUE(QDir().mkpath(prefix + "/bin") && QDir().mkpath(prefix + "/share/dorvik"));
+    const std::string installed = "radio is present\r\nlow fuel warning available\r\n";
+    QFile names(prefix + "/share/dorvik/gem.dat");
+    ASSERT_TRUE(names.open(QIODevice::WriteOnly));
+    names.write(installed.data(), static_cast<qint64>(installed.size()));
+    names.close();
+    SetFlagNamesExeName((prefix + "/bin/dorvik").toStdString());
+
+    OpenWindow();
+    EXPECT_THAT(Messages(), Not(Contains("Could not load Flag names")));
+    EXPECT_EQ(RowNames(),
+              (std::vector<std::string>{"radio is present", "low fuel warning available"}));
+    CloseWindow();
+    QFile copy(QString::fromStdString(FlagNamesFileName()));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << FlagNamesFileName();
+    EXPECT_EQ(copy.readAll().toStdString(), installed);
+    copy.close();
+
+    // The user's own names stay theirs on the next start.
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write("mine\r\n");
+    copy.close();
+    EXPECT_FALSE(CopyInstalledFlagNames());
+    OpenWindow();
+    EXPECT_EQ(RowNames(), std::vector<std::string>{"mine"});
+    CloseWindow();
+}
+
+TEST_F(FlagNames, ABuildFolderWithoutANamesFileStillSaysSo) {
+    EXPECT_FALSE(CopyInstalledFlagNames());
+    OpenWindow();
+    EXPECT_THAT(Messages(), Contains("Could not load Flag names"));
+    EXPECT_EQ(RowNames().size(), 16u);
+    CloseWindow();
+}
+
 TEST_F(FlagNames, ASaveThatFailsIsReported) {
     SetFlagNamesExeName(home_.filePath("gone/dorvik").toStdString());
     OpenWindow();

@@ -134,11 +134,12 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"Read", {}, {}, {"read"}, 0},
         RoundTrip{"SetRowOn", {}, {}, {"set", "1", "on"}, 0},
         RoundTrip{
-            "RestoreAnEntry", {}, {{"set", "1", "on"}, {"set", "2", "on"}}, {"restore", "3"}, 0},
+            "RestoreAnEntry", {}, {{"set", "1", "on"}, {"set", "2", "on"}}, {"restore", "3", "--yes"}, 0},
         RoundTrip{"NoConverter", {"--no-echo"}, {}, {"read"}, 3},
         RoundTrip{"NoModule", {"--silent"}, {}, {"read"}, 4},
         RoundTrip{"WrongService", {"--wrong-service"}, {}, {"read"}, 4},
-        RoundTrip{"WriteAnswerLost", {"--drop-write-answer"}, {}, {"set", "1", "on"}, 4},
+        // The write lands and only its answer is lost: the read-back shows it.
+        RoundTrip{"WriteAnswerLost", {"--drop-write-answer"}, {}, {"set", "1", "on"}, 0},
         RoundTrip{"WriteIgnored", {"--ignore-writes"}, {}, {"set", "1", "on"}, 5},
         RoundTrip{"LineNoise", {"--line-noise", "1000"}, {}, {"read"}, 0}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -197,6 +197,16 @@ TEST_F(Dorvikctl, HistoryIsNumberedAndRestoreNShowsTheChangeAndWritesOnlyWhenCon
                                           "3\t[^\n]*\tread\t[^\n]*83 40 00 00 00\n"
                                           "4\t[^\n]*\twrite\t[^\n]*ok\n"
                                           "5\t[^\n]*\tread\t[^\n]*87 40 00 00 00\n"));
+    // The same entries for a script: one JSON object a line, the bytes as numbers.
+    CtlRun json = Ctl({"history", "--json"});
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_THAT(json.out,
+                MatchesRegex("\\{\"entry\": 1, \"time\": \"[^\"]+\", \"kind\": \"read\", \"port\": "
+                             "\"COM2 [^\"]+\", \"flags\": \\[129, 64, 0, 0, 0\\]\\}\n"
+                             "\\{\"entry\": 2, [^\n]*\"kind\": \"write\", [^\n]*\"before\": "
+                             "\\[129, 64, 0, 0\\], \"written\": \\[131, 64, 0, 0\\], "
+                             "\"outcome\": \"ok\"\\}\n"
+                             "(\\{\"entry\": [345], [^\n]*\\}\n){3}"));
     const int sent = Sent().size();
 
     // No terminal to ask on and no --yes: refused before the port is opened.
@@ -405,8 +415,8 @@ TEST_P(DorvikctlFailure, EndsWithItsStatusAndSaysWhatToTry) {
     } else {
         EXPECT_THAT(run.out, Not(HasSubstr("after:")));
     }
-    if (f.status == 1) {
-        EXPECT_THAT(run.err, HasSubstr("usage: dorvikctl"));
+    if (f.status == 1) { // one line naming it, and where to look
+        EXPECT_THAT(run.err, MatchesRegex("dorvikctl: [^\n]+\nTry 'dorvikctl --help'.\n"));
     }
     if (sim_ && f.sendsNothing) {
         EXPECT_THAT(Sent(), IsEmpty());
@@ -441,6 +451,10 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"UnknownCommand", DefaultSim, {"frobnicate"}, 1, "unknown command", true},
         Failure{"NoCommand", DefaultSim, {}, 1, "no command", true},
         Failure{"UnknownPort", DefaultSim, {"--port", "COM9", "read"}, 1, "unknown port", true},
+        Failure{"UnknownPortAfterEquals", DefaultSim, {"--port=COM9", "read"}, 1, "\"COM9\"", true},
+        Failure{"UnknownPortAfterP", DefaultSim, {"read", "-p", "COM9"}, 1, "\"COM9\"", true},
+        Failure{"PortWithoutValue", DefaultSim, {"read", "--port"}, 1, "'--port'", true},
+        Failure{"UnknownOption", DefaultSim, {"read", "--verbose"}, 1, "'--verbose'", true},
         Failure{"RowWithoutFlag", DefaultSim, {"set", "40", "on"}, 1, "row 40 has no flag", true},
         Failure{"RowNotWritten", DefaultSim, {"set", "32", "on"}, 1, "cannot be written", true},
         Failure{
@@ -461,6 +475,12 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"NotASerialDevice",
                 {},
                 {"--port", "/dev/null", "read"},
+                2,
+                "/dev/null: not a serial device",
+                true},
+        Failure{"NotASerialDeviceAfterEquals",
+                {},
+                {"read", "--port=/dev/null"},
                 2,
                 "/dev/null: not a serial device",
                 true},

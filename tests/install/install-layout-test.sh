@@ -23,6 +23,12 @@ done
 expect bin/dorvik.map
 expect share/applications/dorvik.desktop
 expect share/icons/hicolor/scalable/apps/dorvik.svg
+# The names a first start copies to the user's folder: the 16 of the layout.
+expect share/dorvik/gem.dat
+if [[ -e "$prefix/share/dorvik/gem.dat" ]]; then
+  [[ "$(wc -l <"$prefix/share/dorvik/gem.dat")" == 16 ]] || { echo "share/dorvik/gem.dat does not hold 16 names"; status=1; }
+  head -n1 "$prefix/share/dorvik/gem.dat" | grep -q '^radio is present' || { echo "share/dorvik/gem.dat: not the layout's names"; status=1; }
+fi
 for page in dorvik dorvikctl gemsim traceview; do
   expect "share/man/man1/$page.1.gz"
 done

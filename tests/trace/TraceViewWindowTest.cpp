@@ -10,8 +10,10 @@
 #include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -60,6 +62,7 @@ TEST(TraceViewWindow, ShowsRecordsFiltersClearsAndCountsMalformedOnes) {
     broken.pop_back(); // no NUL after the text
     sendFromAnotherThread({record("FormCreate Unit1.cpp", "Send: 52 F0 10"), broken,
                            record("Button1Click Unit1.cpp", "Rec: 52 F0 50")});
+    window.ShowTaken();
 
     ASSERT_EQ(window.RowCount(), 2);
     EXPECT_EQ(window.MalformedCount(), 1);
@@ -97,6 +100,7 @@ TEST(TraceViewWindow, EachRecordShowsOnOneLineWithTimeSourceLineAndOffsetUncut) 
     row.Level = 1;
     row.MessageText = "Send: 52 F0 B1 01 55 00 00 00 00";
     window.AddRow(row);
+    window.ShowTaken();
 
     EXPECT_FALSE(table->wordWrap()) << "a record is one line, never wrapped onto two";
     const QFontMetrics metrics = table->fontMetrics();
@@ -159,6 +163,122 @@ TEST(TraceViewWindow, SavesTheRowsShownAndOpensThemAgainInTheSameColumns) {
     EXPECT_EQ(again.RowCount(), 2);
     EXPECT_FALSE(again.OpenFrom(dir.filePath("missing.txt"), &why));
     EXPECT_EQ(again.RowCount(), 2);
+}
+
+traceview::TraceRow textRow(const std::string& text) {
+    traceview::TraceRow row;
+    const std::uint16_t time[8] = {2026, 12, 3, 16, 14, 40, 5, 7};
+    std::copy(std::begin(time), std::end(time), row.UtcTime);
+    row.Symbol = "TForm1::Button1Click(QObject*)";
+    row.UnitFile = "Unit1.cpp";
+    row.LineNumber = 88;
+    row.MessageText = text;
+    return row;
+}
+
+QString statusText(const traceview::TraceViewWindow& window) {
+    const auto* status = window.findChild<QLabel*>();
+    return status ? status->text() : QString();
+}
+
+// A viewer left open keeps the newest records only, and its count says what
+// the filter shows of what it holds.
+TEST(TraceViewWindow, KeepsTheNewestRecordsAndCountsWhatTheFilterShows) {
+    ScopedTraceRuntimeDir runtimeDir;
+    platform::TraceWindowServer server;
+    ASSERT_EQ(server.Listen(platform::TraceSocketPath()),
+              platform::TraceWindowServer::ListenResult::Ok);
+    traceview::TraceViewWindow window(server);
+    EXPECT_EQ(window.Keep(), 100000) << "the default cap";
+    window.SetKeep(3);
+    for (const char* text :
+         {"Send: 52 F0 10", "Rec: 52 F0 50", "Send: 52 F0 22", "Rec: 52 F0 62", "Send: 52 F0 20"})
+        window.AddRow(textRow(text));
+    EXPECT_EQ(window.RowCount(), 3) << "taken rows beyond the cap are not held";
+    window.ShowTaken();
+    QAbstractItemModel* model = window.findChild<QTableView*>()->model();
+    ASSERT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(model->index(0, 5).data().toString(), "Send: 52 F0 22") << "the oldest dropped";
+    EXPECT_EQ(model->index(2, 5).data().toString(), "Send: 52 F0 20");
+    EXPECT_EQ(window.ReceivedCount(), 5);
+    EXPECT_TRUE(statusText(window).startsWith("3 records, 2 oldest dropped (keeping 3)"))
+        << statusText(window).toStdString();
+
+    window.findChild<QLineEdit*>()->setText("rec:");
+    EXPECT_EQ(model->rowCount(), 1);
+    EXPECT_TRUE(statusText(window).startsWith("1 of 3 records,"))
+        << statusText(window).toStdString();
+    // A new row that the filter lets through is counted at once, one that it
+    // does not only in the rows held.
+    window.AddRow(textRow("Rec: 52 F0 60"));
+    window.AddRow(textRow("Send: 52 F0 3F"));
+    window.ShowTaken();
+    EXPECT_EQ(model->rowCount(), 1) << "the matching row that was shown is dropped with its age";
+    EXPECT_TRUE(statusText(window).startsWith("1 of 3 records,"))
+        << statusText(window).toStdString();
+    window.SetKeep(10);
+    window.findChild<QLineEdit*>()->clear();
+    EXPECT_EQ(model->rowCount(), 3);
+}
+
+// Following, the newest row stays in view; scrolling up stops that, and the
+// rows read stay in place while records arrive and the oldest are dropped.
+TEST(TraceViewWindow, FollowsTheNewestRowUntilTheUserScrollsUp) {
+    ScopedTraceRuntimeDir runtimeDir;
+    platform::TraceWindowServer server;
+    ASSERT_EQ(server.Listen(platform::TraceSocketPath()),
+              platform::TraceWindowServer::ListenResult::Ok);
+    traceview::TraceViewWindow window(server);
+    window.SetKeep(250);
+    window.resize(800, 300);
+    window.show();
+    auto* table = window.findChild<QTableView*>();
+    QScrollBar* scroll = table->verticalScrollBar();
+    int next = 0;
+    const auto add = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            window.AddRow(textRow("record " + std::to_string(next++)));
+        window.ShowTaken();
+        QCoreApplication::processEvents();
+    };
+    add(200);
+    EXPECT_TRUE(window.IsFollowing());
+    EXPECT_GT(scroll->maximum(), 0);
+    EXPECT_EQ(scroll->value(), scroll->maximum());
+
+    scroll->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_FALSE(window.IsFollowing()) << "scrolling up is reading";
+    scroll->setValue(100);
+    const auto topText = [&] { return table->indexAt(QPoint(2, 2)).siblingAtColumn(5).data(); };
+    EXPECT_EQ(topText().toString(), "record 100");
+    add(100); // 300 taken: the 50 oldest go
+    EXPECT_EQ(topText().toString(), "record 100") << "the row read stays at the top";
+    EXPECT_LT(scroll->value(), scroll->maximum());
+
+    window.SetFollowing(true);
+    EXPECT_EQ(scroll->value(), scroll->maximum());
+    add(10);
+    EXPECT_EQ(scroll->value(), scroll->maximum());
+}
+
+// On a 1024-pixel screen the window opens with every button whole.
+TEST(TraceViewWindow, OpensNarrowerThan1024PixelsWithEveryButtonWhole) {
+    ScopedTraceRuntimeDir runtimeDir;
+    platform::TraceWindowServer server;
+    ASSERT_EQ(server.Listen(platform::TraceSocketPath()),
+              platform::TraceWindowServer::ListenResult::Ok);
+    traceview::TraceViewWindow window(server);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(window.width(), 1000);
+    const auto buttons = window.findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 4);
+    for (const QPushButton* button : buttons) {
+        const QRect inWindow(button->mapTo(&window, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(button->isVisible()) << button->text().toStdString();
+        EXPECT_TRUE(window.rect().contains(inWindow)) << button->text().toStdString();
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 #include <csignal>
@@ -230,6 +231,32 @@ TEST(ViewerEndToEnd, RefusesAndLeavesAloneWhatIsNotItsOwnSocket) {
         EXPECT_EQ(after.st_uid, before.st_uid);
         std::filesystem::remove(path);
         std::filesystem::remove(aside);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The window ends on SIGTERM, SIGINT and SIGHUP as on a close: its socket goes,
+// and a viewer started next finds no stale file.
+TEST(ViewerEndToEnd, TheWindowRemovesItsSocketOnATerminatingSignal) {
+    ScopedTraceRuntimeDir runtimeDir;
+    const std::string socket = platform::TraceSocketPath();
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        QProcess window;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        window.setProcessEnvironment(env);
+        window.start(TRACEVIEW_PATH, {});
+        ASSERT_TRUE(window.waitForStarted(10000));
+        for (int i = 0; i < 500 && !std::filesystem::exists(socket); ++i)
+            window.waitForFinished(20);
+        ASSERT_TRUE(std::filesystem::exists(socket)) << "signal " << signal;
+        ::kill(static_cast<pid_t>(window.processId()), signal);
+        ASSERT_TRUE(window.waitForFinished(10000)) << "signal " << signal;
+        EXPECT_EQ(window.exitStatus(), QProcess::NormalExit) << "signal " << signal;
+        EXPECT_FALSE(std::filesystem::exists(socket)) << "signal " << signal;
     }
 }
 

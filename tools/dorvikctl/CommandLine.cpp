@@ -1,21 +1,27 @@
 #include "CommandLine.h"
 
 #include "app/ConfigHistory.h"
+#include "tools/cli/ToolCommandLine.h"
 
 #include <cstdlib>
 
 namespace dorvikctl {
 
-const char* const Usage =
-    "usage: dorvikctl [--port PORT] [--capture FILE] COMMAND\n"
+namespace {
+
+const QString Program = "dorvikctl";
+const QString UsageLine = "[options] COMMAND";
+const QString Description =
     "Reads and writes the configuration flags of the GEM (bus address 0x52) through the\n"
     "serial bus converter, as the Dorvik window does.\n"
+    "\n"
     "Commands:\n"
     "  read [--json]        start diagnostic mode, read the flags, stop; prints the five flag\n"
     "                       bytes and one line per row: number, [x] or [ ], name\n"
     "  set ROW on|off       set or clear one flag; ROW is a row number (0 to 31) or a row name\n"
     "  write \"B0 B1 B2 B3\"  write the four flag bytes a write carries (hex)\n"
-    "  history              print the history of configurations, numbered\n"
+    "  history [--json]     print the history of configurations, numbered (--json: one\n"
+    "                       object a line)\n"
     "  restore N [--any-port] [--yes]\n"
     "                       write back the flags of history entry N (a read, numbered as\n"
     "                       `history` prints them); an entry read on another port needs\n"
@@ -25,18 +31,32 @@ const char* const Usage =
     "  ports                list COM1..COM4 with their devices, and the serial devices found\n"
     "set, write, restore and undo read first, write on what was read, read back and compare.\n"
     "restore and undo show the flags that change and ask \"Write these flags? [y/N]\" on the\n"
-    "terminal; --yes writes without asking (needed when stdin is not a terminal).\n"
-    "Options:\n"
-    "  --port PORT          COM1..COM4 (default COM2; COM<n> is the device named by\n"
-    "                       DORVIK_COM<n>, else /dev/ttyS<n-1>) or a device path such as\n"
-    "                       /dev/ttyUSB0\n"
-    "  --capture FILE       append every byte written to and read from the port to FILE,\n"
-    "                       for gemsim --replay FILE\n"
+    "terminal; --yes writes without asking (needed when stdin is not a terminal).";
+const QString Epilogue =
     "Exit status: 0 done; 1 wrong use; 2 the port cannot be opened; 3 no converter;\n"
     "4 no module, or an answer of the wrong service; 5 the module does not hold what was\n"
     "written.\n";
 
-namespace {
+struct Declared {
+    QCommandLineOption port{QStringList{"p", "port"},
+                            "COM1..COM4 (default COM2; COM<n> is the device named by "
+                            "DORVIK_COM<n>, else /dev/ttyS<n-1>) or a device path such as "
+                            "/dev/ttyUSB0.",
+                            "PORT"};
+    QCommandLineOption capture{QStringList{"c", "capture"},
+                               "Append every byte written to and read from the port to FILE, "
+                               "for gemsim --replay FILE.",
+                               "FILE"};
+    QCommandLineOption json{QStringList{"j", "json"}, "read, history: print JSON."};
+    QCommandLineOption yes{QStringList{"y", "yes"}, "restore, undo: write without asking."};
+    QCommandLineOption anyPort{"any-port", "restore: take an entry read on another port too."};
+
+    explicit Declared(toolcli::ToolCommandLine& CommandLine) {
+        for (const QCommandLineOption* option : {&port, &capture, &json, &yes, &anyPort})
+            CommandLine.Parser().addOption(*option);
+        CommandLine.SetEpilogue(Epilogue);
+    }
+};
 
 bool isComPort(const std::string& name) {
     return name.size() == 4 && name.compare(0, 3, "COM") == 0 && name[3] >= '1' && name[3] <= '4';
@@ -52,42 +72,54 @@ bool parseEntry(const std::string& text, int& entry) {
 
 } // namespace
 
+std::string HelpText() {
+    toolcli::ToolCommandLine commandLine(Program, UsageLine, Description);
+    const Declared declared(commandLine);
+    return commandLine.HelpText();
+}
+
 std::optional<TCommandLine> ParseCommandLine(const std::vector<std::string>& Args,
-                                             std::string& Error) {
+                                             std::string& Error, toolcli::Request* Request) {
+    toolcli::ToolCommandLine commandLine(Program, UsageLine, Description);
+    const Declared d(commandLine);
+    QStringList given{Program};
+    for (const std::string& arg : Args)
+        given << QString::fromLocal8Bit(arg.c_str());
+    const toolcli::Request asked = commandLine.Parse(given);
+    if (Request)
+        *Request = asked;
+    Error.clear();
+    if (asked == toolcli::Request::Help || asked == toolcli::Request::Version)
+        return std::nullopt;
+    if (asked == toolcli::Request::WrongUse) {
+        Error = commandLine.Error().toLocal8Bit().toStdString();
+        return std::nullopt;
+    }
+    if (Request)
+        *Request = toolcli::Request::WrongUse; // until the words make a command
+    const QCommandLineParser& p = commandLine.Parser();
     TCommandLine line;
-    std::vector<std::string> words;
-    for (std::size_t i = 0; i < Args.size(); ++i) {
-        const std::string& arg = Args[i];
-        if (arg == "--port") {
-            if (i + 1 >= Args.size()) {
-                Error = "--port needs a port: COM1 to COM4, or a device such as /dev/ttyUSB0";
-                return std::nullopt;
-            }
-            line.Port = Args[++i];
-            if (!isComPort(line.Port) && line.Port.rfind("/", 0) != 0) {
-                Error = "unknown port \"" + line.Port +
-                        "\": give COM1 to COM4, or a device path such as /dev/ttyUSB0";
-                return std::nullopt;
-            }
-        } else if (arg == "--capture") {
-            if (i + 1 >= Args.size() || Args[i + 1].empty()) {
-                Error = "--capture needs the file to write the capture to";
-                return std::nullopt;
-            }
-            line.Capture = Args[++i];
-        } else if (arg == "--json") {
-            line.Json = true;
-        } else if (arg == "--yes") {
-            line.Yes = true;
-        } else if (arg == "--any-port") {
-            line.AnyPort = true;
-        } else if (arg.rfind("--", 0) == 0) {
-            Error = "unknown option: " + arg;
+    if (p.isSet(d.port)) {
+        line.Port = p.value(d.port).toLocal8Bit().toStdString();
+        if (!isComPort(line.Port) && line.Port.rfind("/", 0) != 0) {
+            Error = "unknown port \"" + line.Port +
+                    "\": give COM1 to COM4, or a device path such as /dev/ttyUSB0";
             return std::nullopt;
-        } else {
-            words.push_back(arg);
         }
     }
+    if (p.isSet(d.capture)) {
+        line.Capture = p.value(d.capture).toLocal8Bit().toStdString();
+        if (line.Capture.empty()) {
+            Error = "--capture needs the file to write the capture to";
+            return std::nullopt;
+        }
+    }
+    line.Json = p.isSet(d.json);
+    line.Yes = p.isSet(d.yes);
+    line.AnyPort = p.isSet(d.anyPort);
+    std::vector<std::string> words;
+    for (const QString& word : p.positionalArguments())
+        words.push_back(word.toLocal8Bit().toStdString());
     if (words.empty()) {
         Error = "no command given";
         return std::nullopt;
@@ -98,8 +130,8 @@ std::optional<TCommandLine> ParseCommandLine(const std::vector<std::string>& Arg
         Error = std::string("wrong arguments, use: dorvikctl ") + form;
         return std::nullopt;
     };
-    if (line.Json && command != "read") {
-        Error = "--json goes with read only";
+    if (line.Json && command != "read" && command != "history") {
+        Error = "--json goes with read and history only";
         return std::nullopt;
     }
     if (line.Yes && command != "restore" && command != "undo") {
@@ -132,7 +164,7 @@ std::optional<TCommandLine> ParseCommandLine(const std::vector<std::string>& Arg
         line.Flags = *flags;
     } else if (command == "history") {
         if (arguments != 0)
-            return wrongCount("history");
+            return wrongCount("history [--json]");
         line.Command = TCommandLine::TCommand::History;
     } else if (command == "restore") {
         // No default entry: the history holds every vehicle ever read, so
@@ -157,6 +189,8 @@ std::optional<TCommandLine> ParseCommandLine(const std::vector<std::string>& Arg
         Error = "unknown command: " + command;
         return std::nullopt;
     }
+    if (Request)
+        *Request = toolcli::Request::Run;
     return line;
 }
 

@@ -2,6 +2,7 @@
 // dorvikctl's command line: one command, its arguments, --port, --capture and
 // the options of single commands.
 #include "app/GemSession.h"
+#include "tools/cli/ToolRequest.h"
 
 #include <optional>
 #include <string>
@@ -14,7 +15,7 @@ struct TCommandLine {
     TCommand Command = TCommand::Read;
     std::string Port = "COM2"; // COM1..COM4, or a device path
     std::string Capture;       // --capture FILE: every byte on the port, appended to FILE
-    bool Json = false;         // read --json
+    bool Json = false;         // read --json, history --json
     std::string Row;           // set: a row number or a row name
     bool On = false;           // set: on or off
     TWrittenFlags Flags{};     // write: the four flag bytes
@@ -23,10 +24,13 @@ struct TCommandLine {
     bool AnyPort = false;      // restore: an entry read on another port is taken too
 };
 
-// Nothing, with Error set, when the words do not make a command.
+// Args: the program's arguments, without its name. Nothing, with Error set,
+// when they do not make a command; nothing, with Error empty, for -h/--help
+// and --version. Request, when given, says which.
 std::optional<TCommandLine> ParseCommandLine(const std::vector<std::string>& Args,
-                                             std::string& Error);
+                                             std::string& Error,
+                                             toolcli::Request* Request = nullptr);
 
-extern const char* const Usage;
+std::string HelpText();
 
 } // namespace dorvikctl

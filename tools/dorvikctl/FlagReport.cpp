@@ -3,6 +3,10 @@
 #include "app/ConfigHistory.h"
 #include "platform/os/AnsiText.h"
 
+#include <QString>
+
+#include <array>
+#include <cstdint>
 #include <cstdio>
 
 namespace dorvikctl {
@@ -75,6 +79,39 @@ std::string FlagJson(const std::string& Port, const TReadFlags& Flags,
                ", \"set\": " + (rowSet(Flags, row) ? "true" : "false") + "}";
     }
     return out + "]}\n";
+}
+
+namespace {
+template <std::size_t N> std::string jsonBytes(const std::array<std::uint8_t, N>& Bytes) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < N; ++i)
+        out += (i ? ", " : "") + std::to_string(Bytes[i]);
+    return out + "]";
+}
+} // namespace
+
+std::string HistoryEntryJson(int Number, const THistoryEntry& Entry) {
+    std::string out = "{\"entry\": " + std::to_string(Number);
+    switch (Entry.Kind) {
+    case THistoryEntry::TKind::Read:
+        out += ", \"time\": " + jsonString(Entry.Time) +
+               ", \"kind\": \"read\", \"port\": " + jsonString(Entry.Port) +
+               ", \"flags\": " + jsonBytes(Entry.Flags);
+        break;
+    case THistoryEntry::TKind::Write:
+        out += ", \"time\": " + jsonString(Entry.Time) +
+               ", \"kind\": \"write\", \"port\": " + jsonString(Entry.Port) +
+               ", \"before\": " + jsonBytes(Entry.Before) +
+               ", \"written\": " + jsonBytes(Entry.Written) +
+               ", \"outcome\": " + jsonString(Entry.Outcome);
+        break;
+    case THistoryEntry::TKind::Unknown:
+        // Whatever the line holds, the JSON stays valid UTF-8.
+        out += ", \"kind\": \"unknown\", \"line\": " +
+               jsonString(QString::fromUtf8(Entry.Line).toUtf8().toStdString());
+        break;
+    }
+    return out + "}\n";
 }
 
 } // namespace dorvikctl

@@ -4,6 +4,8 @@
 #include "app/GemSession.h"
 #include "checklist/CheckListStrings.h"
 
+#include "app/ConfigHistory.h"
+
 #include <string>
 
 namespace dorvikctl {
@@ -17,5 +19,11 @@ std::string ChangedRowsText(const TReadFlags& Before, const TReadFlags& After,
 // ...]}
 std::string FlagJson(const std::string& Port, const TReadFlags& Flags,
                      const TCheckListStrings& Names);
+// One history entry as one line of JSON:
+// {"entry": 1, "time": "...", "kind": "read", "port": "COM2 /dev/ttyUSB0", "flags": [129, ...]}
+// {"entry": 2, "time": "...", "kind": "write", "port": ..., "before": [...], "written": [...],
+//  "outcome": "ok"}
+// {"entry": 3, "kind": "unknown", "line": "..."} for a line that is neither.
+std::string HistoryEntryJson(int Number, const THistoryEntry& Entry);
 
 } // namespace dorvikctl

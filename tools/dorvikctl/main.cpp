@@ -27,7 +27,15 @@ constexpr int WritableRows = gem::WrittenFlagBytes * 8; // a write carries rows 
 constexpr int FlagRows = 8 * (8 - gem::FirstFlagByte);  // the record keeps rows 0 to 39
 
 TExitStatus wrongUse(const std::string& what) {
-    std::cerr << "dorvikctl: " << what << "\n\n" << Usage;
+    std::cerr << toolcli::WrongUseText("dorvikctl", what);
+    return ExitWrongUse;
+}
+
+// A history that cannot be read: the status of a wrong use, without the hint
+// at --help, which would not help.
+TExitStatus historyUnreadable(const TConfigHistory& History, const std::string& Why) {
+    std::cerr << "dorvikctl: cannot read the history " << History.FileName() << " (" << Why
+              << ").\n";
     return ExitWrongUse;
 }
 
@@ -80,7 +88,7 @@ TExitStatus restoreEntry(const TCommandLine& Line, THistoryEntry& Chosen) {
         },
         &why);
     if (!read)
-        return wrongUse("cannot read the history " + history.FileName() + " (" + why + ").");
+        return historyUnreadable(history, why);
     if (!found)
         return wrongUse("the history has " + std::to_string(count) + " entries, no entry " +
                         std::to_string(Line.Entry) + "; `dorvikctl history` lists them.");
@@ -103,7 +111,7 @@ TExitStatus undoEntry(const TCommandLine& Line, THistoryEntry& Chosen) {
     std::optional<THistoryEntry> last;
     const std::string port = HistoryPortText(Line.Port);
     if (!history.LastWrite(port, last, &why))
-        return wrongUse("cannot read the history " + history.FileName() + " (" + why + ").");
+        return historyUnreadable(history, why);
     if (!last)
         return wrongUse("the history " + history.FileName() + " holds no successful write on " +
                         port + ": nothing to undo.");
@@ -112,19 +120,22 @@ TExitStatus undoEntry(const TCommandLine& Line, THistoryEntry& Chosen) {
 }
 
 // Streams the file: a long history prints as it is read.
-int history() {
+int history(bool Json) {
     TConfigHistory history;
     std::string why;
     bool any = false;
     const bool read = history.ForEach(
         [&](int Number, const THistoryEntry& Entry) {
-            std::cout << Number << "\t" << Entry.Line << "\n";
+            if (Json)
+                std::cout << HistoryEntryJson(Number, Entry);
+            else
+                std::cout << Number << "\t" << Entry.Line << "\n";
             any = true;
             return true;
         },
         &why);
     if (!read)
-        return wrongUse("cannot read the history " + history.FileName() + " (" + why + ").");
+        return historyUnreadable(history, why);
     if (!any)
         std::cerr << "dorvikctl: no history yet in " << history.FileName() << "\n";
     return ExitDone;
@@ -193,12 +204,17 @@ int writeAndCompare(TGemLink& Link, const TCheckListStrings& Names,
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        std::cout << Usage;
+    std::string error;
+    toolcli::Request request = toolcli::Request::Run;
+    const std::optional<TCommandLine> line = ParseCommandLine(args, error, &request);
+    if (request == toolcli::Request::Help) {
+        std::cout << HelpText();
         return ExitDone;
     }
-    std::string error;
-    const std::optional<TCommandLine> line = ParseCommandLine(args, error);
+    if (request == toolcli::Request::Version) {
+        std::cout << toolcli::VersionText("dorvikctl");
+        return ExitDone;
+    }
     if (!line)
         return wrongUse(error);
 
@@ -208,7 +224,7 @@ int main(int argc, char** argv) {
         std::cout << FormatPortList();
         return ExitDone;
     case TCommand::History:
-        return history();
+        return history(line->Json);
     default:
         break;
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include "buslink/FlagBytesText.h"
+#include "tools/cli/ToolRequest.h"
 
 #include <array>
 #include <cstdint>
@@ -34,8 +35,12 @@ struct Options {
     bool replayStrict = false;
 };
 
-// Parses the command line; on error returns nothing and sets error.
-std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
+// Parses the command line (argv[0] first). Returns nothing for a wrong use,
+// with error naming it, and for -h/--help and --version, with error empty;
+// request, when given, says which.
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error,
+                                    toolcli::Request* request = nullptr);
+std::string HelpText();
 
 // "81 40 00 00 00" (blanks or none between the pairs); nothing unless exactly five bytes.
 inline std::optional<std::array<std::uint8_t, 5>> ParseFlags(const std::string& text) {
@@ -44,7 +49,5 @@ inline std::optional<std::array<std::uint8_t, 5>> ParseFlags(const std::string& 
 inline std::string FormatFlags(const std::array<std::uint8_t, 5>& flags) {
     return FlagBytesText(flags);
 }
-
-extern const char* const Usage;
 
 } // namespace gemsim

@@ -153,14 +153,19 @@ std::optional<Capture> loadCapture(const std::string& path) {
 
 int main(int argc, char** argv) {
     std::string error;
-    auto parsed = ParseOptions(argc, argv, error);
+    toolcli::Request request = toolcli::Request::Run;
+    auto parsed = ParseOptions(argc, argv, error, &request);
     if (!parsed) {
-        if (error.empty()) {
-            std::fputs(Usage, stdout);
+        if (request == toolcli::Request::Help) {
+            std::fputs(HelpText().c_str(), stdout);
             return 0;
         }
-        std::fprintf(stderr, "gemsim: %s\n%s", error.c_str(), Usage);
-        return 2;
+        if (request == toolcli::Request::Version) {
+            std::fputs(toolcli::VersionText("gemsim").c_str(), stdout);
+            return 0;
+        }
+        std::fputs(toolcli::WrongUseText("gemsim", error).c_str(), stderr);
+        return 1;
     }
     Options options = *parsed;
 

@@ -3,13 +3,18 @@
 #include "platform/os/AnsiText.h"
 #include "platform/os/WholeFile.h"
 #include "tools/traceview/TraceFile.h"
+#include "tools/traceview/TraceRowModel.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <utility>
 
+#include <QAbstractSlider>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -17,11 +22,13 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSocketNotifier>
-#include <QSortFilterProxyModel>
-#include <QStandardItemModel>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace traceview {
@@ -29,17 +36,48 @@ namespace traceview {
 namespace {
 enum Column { ColTime, ColSymbol, ColSource, ColOffset, ColLevel, ColText, ColumnCount };
 
+// The default width: what a 1024-pixel screen leaves beside a window frame.
+constexpr int DefaultWidth = 1000;
+// Senders waiting at once are taken in one go, up to this many, before the
+// window paints again.
+constexpr int ConnectionsPerWake = 256;
+// New rows whose symbol and source widths are looked at in one refresh.
+constexpr int RowsMeasuredPerRefresh = 200;
+
 QString latin1(const std::string& s) {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+// The local time of a record. The conversion to local time is made once a
+// second of the records: the milliseconds are added to the second's text.
 QString localTime(const TraceRow& row) {
-    const QDateTime utc(QDate(row.UtcTime[0], row.UtcTime[1], row.UtcTime[3]),
-                        QTime(row.UtcTime[4], row.UtcTime[5], row.UtcTime[6], row.UtcTime[7]),
-                        Qt::UTC);
-    return utc.isValid() ? utc.toLocalTime().toString("yyyy-MM-dd HH:mm:ss.zzz")
-                         : latin1(UtcText(row));
+    static std::array<std::uint16_t, 6> lastSecond{};
+    static QString lastText;
+    const std::array<std::uint16_t, 6> second{row.UtcTime[0], row.UtcTime[1], row.UtcTime[3],
+                                              row.UtcTime[4], row.UtcTime[5], row.UtcTime[6]};
+    if (second != lastSecond || lastText.isEmpty()) {
+        const QDateTime utc(QDate(second[0], second[1], second[2]),
+                            QTime(second[3], second[4], second[5]), Qt::UTC);
+        if (!utc.isValid() || row.UtcTime[7] > 999)
+            return latin1(UtcText(row));
+        lastSecond = second;
+        lastText = utc.toLocalTime().toString("yyyy-MM-dd HH:mm:ss.");
+    }
+    return lastText + QString::number(row.UtcTime[7]).rightJustified(3, QChar('0'));
 }
+
+// A text is cut at its end: its start ("Send: 52 F0 ...", the flag bytes)
+// stays in view.
+class ElideAtEndDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideRight;
+    }
+};
 } // namespace
 
 TraceViewWindow::TraceViewWindow(platform::TraceWindowServer& server, QWidget* parent)
@@ -51,6 +89,13 @@ TraceViewWindow::TraceViewWindow(platform::TraceWindowServer& server, QWidget* p
     filterEdit_ = new QLineEdit(central);
     filterEdit_->setPlaceholderText("Filter");
     filterEdit_->setClearButtonEnabled(true);
+    filterEdit_->setMinimumWidth(120);
+    follow_ = new QPushButton("&Follow", central);
+    follow_->setCheckable(true);
+    follow_->setChecked(true);
+    follow_->setAccessibleName("Follow");
+    follow_->setToolTip("Keep the newest record in view; off, the rows stay where you read "
+                        "while records arrive (Alt+F)");
     auto* clear = new QPushButton("Clear", central);
     auto* open = new QPushButton("Open...", central);
     auto* save = new QPushButton("Save...", central);
@@ -63,25 +108,24 @@ TraceViewWindow::TraceViewWindow(platform::TraceWindowServer& server, QWidget* p
                      save->shortcut().toString(QKeySequence::NativeText) + ")");
     filterEdit_->setAccessibleName("Filter");
     bar->addWidget(filterEdit_, 1);
+    bar->addWidget(follow_);
     bar->addWidget(clear);
     bar->addWidget(open);
     bar->addWidget(save);
     layout->addLayout(bar);
 
-    model_ = new QStandardItemModel(0, ColumnCount, this);
-    model_->setHorizontalHeaderLabels(TraceColumns());
-    filter_ = new QSortFilterProxyModel(this);
-    filter_->setSourceModel(model_);
-    filter_->setFilterKeyColumn(-1);
-    filter_->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    model_ = new TraceRowModel(this);
     table_ = new QTableView(central);
-    table_->setModel(filter_);
+    table_->setModel(model_);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Whole rows: a drop of the oldest rows moves the view by whole rows too.
+    table_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     table_->verticalHeader()->hide();
     // One line per record: cells elide instead of wrapping, rows keep one height.
     table_->setWordWrap(false);
     table_->setTextElideMode(Qt::ElideMiddle);
+    table_->setItemDelegateForColumn(ColText, new ElideAtEndDelegate(table_));
     const QFontMetrics metrics = table_->fontMetrics();
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
@@ -99,11 +143,36 @@ TraceViewWindow::TraceViewWindow(platform::TraceWindowServer& server, QWidget* p
     layout->addWidget(table_);
     setCentralWidget(central);
     status_ = new QLabel(this);
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     statusBar()->addWidget(status_, 1);
-    resize(1100, 500);
+    int width = DefaultWidth;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        width = std::min(width, screen->availableGeometry().width());
+    resize(width, 500);
 
-    connect(filterEdit_, &QLineEdit::textChanged, filter_,
-            &QSortFilterProxyModel::setFilterFixedString);
+    refresh_ = new QTimer(this);
+    refresh_->setSingleShot(true);
+    refresh_->setInterval(1000 / RefreshesPerSecond);
+    connect(refresh_, &QTimer::timeout, this, &TraceViewWindow::ShowTaken);
+
+    connect(filterEdit_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        ShowTaken();
+        model_->SetFilter(text);
+        if (IsFollowing())
+            table_->scrollToBottom();
+        updateStatus();
+    });
+    connect(follow_, &QPushButton::toggled, this, [this](bool on) {
+        if (on)
+            table_->scrollToBottom();
+    });
+    // Scrolling up by hand is reading: the view stops following.
+    QScrollBar* vertical = table_->verticalScrollBar();
+    connect(vertical, &QAbstractSlider::actionTriggered, this, [this, vertical](int action) {
+        if (action != QAbstractSlider::SliderNoAction &&
+            vertical->sliderPosition() < vertical->maximum())
+            SetFollowing(false);
+    });
     connect(clear, &QPushButton::clicked, this, &TraceViewWindow::onClear);
     connect(save, &QPushButton::clicked, this, &TraceViewWindow::onSave);
     connect(open, &QPushButton::clicked, this, &TraceViewWindow::onOpen);
@@ -114,78 +183,125 @@ TraceViewWindow::TraceViewWindow(platform::TraceWindowServer& server, QWidget* p
 }
 
 void TraceViewWindow::onConnection() {
-    const int conn = server_.Accept(std::chrono::milliseconds(0));
-    if (conn < 0)
-        return;
-    platform::TraceMessage message;
-    std::string why;
-    // The sender writes its record at once; a short bound keeps the window alive.
-    const auto result =
-        platform::TraceWindowServer::ReadMessage(conn, message, std::chrono::seconds(1), &why);
-    if (result == platform::TraceWindowServer::ReadResult::Ok) {
-        TraceRow row;
-        row.wParam = message.wParam;
-        if (ParseRecord(message.data, message.cbData, row, why))
-            AddRow(row);
-        else
+    // Every sender already waiting, each answered as soon as its record is taken.
+    for (int taken = 0; taken < ConnectionsPerWake; ++taken) {
+        const int conn = server_.Accept(std::chrono::milliseconds(0));
+        if (conn < 0)
+            return;
+        platform::TraceMessage message;
+        std::string why;
+        // The sender writes its record at once; a short bound keeps the window alive.
+        const auto result =
+            platform::TraceWindowServer::ReadMessage(conn, message, std::chrono::seconds(1), &why);
+        // The record is taken: the sender goes on while it is added.
+        platform::TraceWindowServer::Answer(conn);
+        platform::TraceWindowServer::CloseConnection(conn);
+        if (result == platform::TraceWindowServer::ReadResult::Ok) {
+            TraceRow row;
+            row.wParam = message.wParam;
+            if (ParseRecord(message.data, message.cbData, row, why))
+                AddRow(row);
+            else
+                AddMalformed(why);
+        } else if (result == platform::TraceWindowServer::ReadResult::Malformed) {
             AddMalformed(why);
-    } else if (result == platform::TraceWindowServer::ReadResult::Malformed) {
-        AddMalformed(why);
+        }
     }
-    platform::TraceWindowServer::Answer(conn);
-    platform::TraceWindowServer::CloseConnection(conn);
 }
 
 void TraceViewWindow::AddRow(const TraceRow& row) {
-    appendCells({localTime(row), latin1(row.Symbol),
-                 latin1(row.UnitFile) + ":" + QString::number(row.LineNumber),
-                 QString("%1").arg(row.CodeOffset, 8, 16, QChar('0')).toUpper(),
-                 QString::number(row.Level), latin1(row.MessageText)});
+    takeCells({localTime(row), latin1(row.Symbol),
+               latin1(row.UnitFile) + ":" + QString::number(row.LineNumber),
+               QString("%1").arg(row.CodeOffset, 8, 16, QChar('0')).toUpper(),
+               QString::number(row.Level), latin1(row.MessageText)});
 }
 
-void TraceViewWindow::appendCells(const QStringList& cells) {
-    QList<QStandardItem*> items;
-    for (const QString& cell : cells)
-        items << new QStandardItem(cell);
-    items[ColSymbol]->setToolTip(items[ColSymbol]->text()); // the whole of an elided cell
-    items[ColText]->setToolTip(items[ColText]->text());
-    // The symbol and source columns grow to what arrives, up to a limit, so a
-    // long unit name does not hide the line number.
+void TraceViewWindow::takeCells(const QStringList& cells) {
+    model_->Take(cells);
+    scheduleRefresh();
+}
+
+void TraceViewWindow::scheduleRefresh() {
+    if (!refresh_->isActive())
+        refresh_->start();
+}
+
+void TraceViewWindow::ShowTaken() {
+    refresh_->stop();
+    const int shownBefore = model_->ShownCount();
+    QScrollBar* vertical = table_->verticalScrollBar();
+    const int position = vertical->value();
+    const int droppedAbove = model_->Flush();
+    if (IsFollowing()) {
+        table_->scrollToBottom();
+    } else if (droppedAbove > 0) {
+        // The rows read stay in place while older ones go.
+        vertical->setValue(std::max(0, position - droppedAbove));
+    }
+    widenColumnsFor(std::max(0, shownBefore - droppedAbove));
+    updateStatus();
+}
+
+// The symbol and source columns grow to what arrives, up to a limit, so a
+// long unit name does not hide the line number.
+void TraceViewWindow::widenColumnsFor(int firstShownRow) {
     const QFontMetrics metrics = table_->fontMetrics();
+    const int last = model_->ShownCount();
+    const int first = std::max(firstShownRow, last - RowsMeasuredPerRefresh);
     for (const auto& [column, limit] : {std::pair{ColSymbol, 420}, std::pair{ColSource, 320}}) {
-        const int wanted = std::min(limit, metrics.horizontalAdvance(items[column]->text()) + 16);
+        int wanted = table_->columnWidth(column);
+        for (int r = first; r < last && wanted < limit; ++r) {
+            const QString text = model_->index(r, column).data().toString();
+            wanted = std::max(wanted, std::min(limit, metrics.horizontalAdvance(text) + 16));
+        }
         if (wanted > table_->columnWidth(column))
             table_->setColumnWidth(column, wanted);
     }
-    model_->appendRow(items);
-    table_->scrollToBottom();
-    updateStatus();
 }
 
 void TraceViewWindow::AddMalformed(const std::string& why) {
     ++malformed_;
     lastMalformed_ = why;
-    updateStatus();
+    scheduleRefresh();
 }
 
 int TraceViewWindow::RowCount() const {
-    return model_->rowCount();
+    return std::min(model_->Keep(), model_->HeldCount() + model_->PendingCount());
+}
+
+long long TraceViewWindow::ReceivedCount() const {
+    return model_->TakenCount();
+}
+
+void TraceViewWindow::SetKeep(int keep) {
+    model_->SetKeep(keep);
+    updateStatus();
+}
+
+int TraceViewWindow::Keep() const {
+    return model_->Keep();
+}
+
+bool TraceViewWindow::IsFollowing() const {
+    return follow_->isChecked();
+}
+
+void TraceViewWindow::SetFollowing(bool follow) {
+    follow_->setChecked(follow);
 }
 
 void TraceViewWindow::onClear() {
-    model_->removeRows(0, model_->rowCount());
+    model_->Clear();
     opened_.clear();
     updateStatus();
 }
 
 bool TraceViewWindow::SaveTo(const QString& fileName, QString* why) {
+    ShowTaken();
     std::vector<QStringList> rows;
-    for (int r = 0; r < filter_->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < ColumnCount; ++c)
-            cells << filter_->index(r, c).data().toString();
-        rows.push_back(cells);
-    }
+    rows.reserve(static_cast<std::size_t>(model_->ShownCount()));
+    for (int r = 0; r < model_->ShownCount(); ++r)
+        rows.push_back(model_->ShownCells(r));
     std::string error;
     // Whole or not at all: an old file of that name stays as it was on failure.
     if (platform::WriteWholeFile(platform::ToFileName(fileName), TraceFileText(rows).toStdString(),
@@ -210,11 +326,11 @@ bool TraceViewWindow::OpenFrom(const QString& fileName, QString* why) {
             *why = parseWhy;
         return false;
     }
-    model_->removeRows(0, model_->rowCount());
+    model_->Clear();
     for (const QStringList& row : *rows)
-        appendCells(row);
+        model_->Take(row);
     opened_ = fileName;
-    updateStatus();
+    ShowTaken();
     return true;
 }
 
@@ -230,12 +346,12 @@ void TraceViewWindow::onSave() {
 }
 
 void TraceViewWindow::onOpen() {
-    if (model_->rowCount() > 0) {
+    if (RowCount() > 0) {
         // The rows held would be lost: offer to save them first.
         const auto answer = QMessageBox::question(
             this, windowTitle(),
             QString("Opening a saved trace replaces the %1 records held. Save them first?")
-                .arg(model_->rowCount()),
+                .arg(RowCount()),
             QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
         if (answer == QMessageBox::Cancel)
             return;
@@ -262,7 +378,14 @@ void TraceViewWindow::onOpen() {
 }
 
 void TraceViewWindow::updateStatus() {
-    QString text = QString("%1 records").arg(model_->rowCount());
+    QString text =
+        model_->Filter().isEmpty()
+            ? QString("%1 records").arg(model_->HeldCount())
+            : QString("%1 of %2 records").arg(model_->ShownCount()).arg(model_->HeldCount());
+    if (model_->DroppedCount() > 0)
+        text += QString(", %1 oldest dropped (keeping %2)")
+                    .arg(model_->DroppedCount())
+                    .arg(model_->Keep());
     if (!opened_.isEmpty())
         text += " (opened from " + opened_ + ")";
     if (malformed_)

@@ -1,7 +1,10 @@
 #pragma once
 // The viewer window: one row per record, newest at the bottom, with a
-// filter box, a clear button, saving the rows shown to a text file and
-// opening such a file again.
+// filter box, a Follow switch (off: the view stays where the user reads),
+// a clear button, saving the rows shown to a text file and opening such a
+// file again. It keeps at most Keep() records, dropping the oldest.
+// A record is answered as soon as it is taken; the table hears of new rows
+// at most RefreshesPerSecond times a second.
 #include "platform/trace/TraceWindowServer.h"
 #include "tools/traceview/TraceRow.h"
 
@@ -9,23 +12,35 @@
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSocketNotifier;
-class QSortFilterProxyModel;
-class QStandardItemModel;
 class QTableView;
+class QTimer;
 
 namespace traceview {
+
+class TraceRowModel;
 
 class TraceViewWindow : public QMainWindow {
     Q_OBJECT
 public:
+    static constexpr int RefreshesPerSecond = 25;
+
     // Takes over a listening server.
     explicit TraceViewWindow(platform::TraceWindowServer& server, QWidget* parent = nullptr);
 
     void AddRow(const TraceRow& row);
     void AddMalformed(const std::string& why);
+    // Shows the rows taken since the last refresh now, as the refresh timer does.
+    void ShowTaken();
+    // Records held (taken ones not yet shown included), and all ever taken.
     int RowCount() const;
+    long long ReceivedCount() const;
     int MalformedCount() const { return malformed_; }
+    void SetKeep(int keep);
+    int Keep() const;
+    bool IsFollowing() const;
+    void SetFollowing(bool follow);
 
     // The rows the filter lets through, in the columns shown (see TraceFile.h).
     bool SaveTo(const QString& fileName, QString* why);
@@ -39,16 +54,19 @@ private slots:
     void onOpen();
 
 private:
+    void takeCells(const QStringList& cells);
+    void scheduleRefresh();
+    void widenColumnsFor(int firstShownRow);
     void updateStatus();
-    void appendCells(const QStringList& cells);
 
     platform::TraceWindowServer& server_;
     QSocketNotifier* notifier_;
-    QStandardItemModel* model_;
-    QSortFilterProxyModel* filter_;
+    TraceRowModel* model_;
     QTableView* table_;
     QLineEdit* filterEdit_;
+    QPushButton* follow_;
     QLabel* status_;
+    QTimer* refresh_;
     int malformed_ = 0;
     std::string lastMalformed_;
     QString opened_; // the file whose rows are shown, if any

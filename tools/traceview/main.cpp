@@ -2,30 +2,47 @@
 // traceview --print runs without a window and prints each record as one line.
 #include "platform/trace/TraceWindow.h"
 #include "platform/trace/TraceWindowServer.h"
+#include "tools/cli/ToolCommandLine.h"
 #include "tools/traceview/TraceRow.h"
+#include "tools/traceview/TraceRowModel.h"
 #include "tools/traceview/TraceViewWindow.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSocketNotifier>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <iostream>
+#include <unistd.h>
 
 namespace {
 
 platform::TraceWindowServer* stopOnSignal = nullptr;
+int quitPipe[2] = {-1, -1};
 
 void onSignal(int) {
     if (stopOnSignal)
         stopOnSignal->Stop();
+    if (quitPipe[1] >= 0) {
+        const char quit = 1;
+        [[maybe_unused]] ssize_t ignored = ::write(quitPipe[1], &quit, 1);
+    }
+}
+
+void stopOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
 }
 
 int printRecords(platform::TraceWindowServer& server) {
     stopOnSignal = &server;
-    std::signal(SIGTERM, onSignal);
-    std::signal(SIGINT, onSignal);
+    stopOnSignals();
     std::signal(SIGPIPE, SIG_IGN);
     std::cout << "listening at " << server.Path() << std::endl;
     long malformed = 0;
@@ -55,18 +72,51 @@ int printRecords(platform::TraceWindowServer& server) {
     return 0;
 }
 
+// The window ends through the event loop on SIGTERM, SIGINT and SIGHUP, so
+// the server closes and removes its socket file as on a normal close.
+void quitOnSignals(QApplication& app) {
+    if (::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, &QApplication::quit);
+    stopOnSignals();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    bool print = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--print") == 0) {
-            print = true;
-        } else {
-            std::cerr << "usage: traceview [--print]\n";
-            return 2;
-        }
+    toolcli::ToolCommandLine commandLine(
+        "traceview", "[options]",
+        "Shows the trace records of programs of this user: a window with one row a record,\n"
+        "or, with --print, one line a record on standard output.");
+    const QCommandLineOption printOption(QStringList{"p", "print"},
+                                         "Print each record as one line; no window.");
+    const QCommandLineOption keepOption(
+        QStringList{"k", "keep"},
+        QString("Keep at most N records in the window, dropping the oldest (default %1).")
+            .arg(traceview::TraceRowModel::DefaultKeep),
+        "N");
+    commandLine.Parser().addOption(printOption);
+    commandLine.Parser().addOption(keepOption);
+    auto request = commandLine.Parse(argc, argv);
+    int keep = traceview::TraceRowModel::DefaultKeep;
+    if (request == toolcli::Request::Run) {
+        const QCommandLineParser& parser = commandLine.Parser();
+        bool ok = true;
+        if (!parser.positionalArguments().isEmpty())
+            request = commandLine.Refuse("unexpected argument '" +
+                                         parser.positionalArguments().first() + "'");
+        else if (parser.isSet(keepOption) && parser.isSet(printOption))
+            request = commandLine.Refuse("--keep is for the window; --print keeps nothing");
+        else if (parser.isSet(keepOption) &&
+                 ((keep = parser.value(keepOption).toInt(&ok)), !ok || keep < 1))
+            request = commandLine.Refuse("--keep takes a number of records from 1 up, not '" +
+                                         parser.value(keepOption) + "'");
     }
+    if (request != toolcli::Request::Run)
+        return commandLine.Answer(request);
+    const bool print = commandLine.Parser().isSet(printOption);
+
     platform::TraceWindowServer server;
     std::string error;
     const bool listening = server.Listen(platform::TraceSocketPath(), &error) ==
@@ -84,7 +134,9 @@ int main(int argc, char** argv) {
         QMessageBox::critical(nullptr, "Trace viewer", QString::fromLocal8Bit(error.c_str()));
         return 1;
     }
+    quitOnSignals(app);
     traceview::TraceViewWindow window(server);
+    window.SetKeep(keep);
     window.show();
     return app.exec();
 }

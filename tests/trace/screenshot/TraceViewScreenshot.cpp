@@ -53,6 +53,17 @@ int main(int argc, char** argv) {
     while (!sent)
         app.processEvents(QEventLoop::WaitForMoreEvents, 50);
     sender.join();
+    // A text wider than its column: cut at its end, its flag bytes in view.
+    traceview::TraceRow longText;
+    const std::uint16_t time[8] = {2026, 12, 3, 16, 14, 40, 5, 7};
+    std::copy(std::begin(time), std::end(time), longText.UtcTime);
+    longText.Symbol = "TForm1::ReadConfig()";
+    longText.UnitFile = "Unit1.cpp";
+    longText.LineNumber = 161;
+    longText.MessageText = "Rec: F0 52 62 C9 FE 81 40 00 00 00 " + std::string(40, '.') +
+                           " and a long tail that does not fit";
+    window.AddRow(longText);
+    window.ShowTaken();
     for (int i = 0; i < 10; ++i)
         app.processEvents(QEventLoop::AllEvents, 20);
 
