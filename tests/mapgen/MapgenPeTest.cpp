@@ -1,9 +1,9 @@
 // mapgen on Windows executables that the cross compiler made for these
-// tests (tests/trace/pefixture): the map agrees with objdump's reading of the
+// tests (tests/mapgen/pefixture): the map agrees with objdump's reading of the
 // same file, does not depend on the image base, labels addresses through the
 // trace facility's own reader, and what mapgen cannot map ends with a
 // message, exit status 1 and no map.
-#include "tests/trace/ObjdumpReading.h"
+#include "tests/mapgen/ObjdumpReading.h"
 #include "tools/mapgen/LinkMap.h"
 #include "tools/mapgen/PeImage.h"
 #include "trace/RangeList.h"
