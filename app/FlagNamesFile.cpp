@@ -44,9 +44,8 @@ std::string UserFilesFolder() {
 std::string FlagNamesFileName() {
     const std::string& name = exeNameOverride();
     const std::string beside = FlagNamesPath(name.empty() ? platform::ExeName() : name);
-#ifdef _WIN32
-    return beside;
-#else
+    if (!platform::ToolFilesMayMoveToUserFolder())
+        return beside;
     std::error_code ec;
     const std::string exeFolder = beside.substr(0, beside.size() - std::string("gem.dat").size());
     const std::string userFolder = UserFilesFolder();
@@ -61,7 +60,6 @@ std::string FlagNamesFileName() {
     // A folder that cannot be made shows as the save's own failure.
     platform::MakeFolders(userFolder);
     return userFolder + "/gem.dat";
-#endif
 }
 
 std::string InstalledFlagNamesPath(const std::string& ExeName) {

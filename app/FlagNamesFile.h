@@ -3,22 +3,17 @@
 // rule that moves it (and the configuration history) to the user's own
 // folder where the executable's folder takes no files. Reading and writing it
 // is the item list's text load and save.
+#include "platform/os/PathStyle.h"
+
 #include <string>
 
-// How a system writes paths. POSIX: directories end at "/". Windows: at a
-// backslash, at a slash (Windows takes both) and at the drive colon, and
-// the backslash goes before a file name.
-enum class TPathStyle { Posix, Windows };
-#ifdef _WIN32
-inline constexpr TPathStyle NativePathStyle = TPathStyle::Windows;
-#else
-inline constexpr TPathStyle NativePathStyle = TPathStyle::Posix;
-#endif
+using platform::TPathStyle;
 
 // The directory of ExeName (cut after the last path delimiter; a trailing
 // separator dropped unless the character before it is a delimiter too, so a
 // drive root keeps its backslash) with the separator and "gem.dat" appended.
-std::string FlagNamesPath(const std::string& ExeName, TPathStyle Style = NativePathStyle);
+std::string FlagNamesPath(const std::string& ExeName,
+                          TPathStyle Style = platform::NativePathStyle());
 
 // Where the tool's files live. Beside the executable when a gem.dat is
 // already there or that folder takes new files (every run from a build

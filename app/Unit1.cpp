@@ -56,6 +56,18 @@ TForm1::TForm1(platform::TPlatformParts parts)
     CheckListBox1->setAccessibleName(QStringLiteral("Configuration flags"));
 }
 
+platform::TFormHandlers TForm1::Handlers() {
+    return platform::BindHandlers<TForm1>(
+        this, {{"FormCreate", &TForm1::FormCreate},
+               {"FormClose", &TForm1::FormClose},
+               {"ComboBox1Change", &TForm1::ComboBox1Change},
+               {"SpeedButton1Click", &TForm1::SpeedButton1Click},
+               {"Button1Click", &TForm1::Button1Click},
+               {"CheckListBox1DblClick", &TForm1::CheckListBox1DblClick},
+               {"CheckListBox1StateChange", &TForm1::CheckListBox1StateChange},
+               {"CheckListBox1KeyDown", &TForm1::CheckListBox1KeyDown}});
+}
+
 // The item list's own text load and save: a file that cannot be read leaves
 // the rows as they were; a save is whole or not at all. Closing saves only
 // names changed in this run, or the layout's when there was no file: a file
@@ -101,6 +113,11 @@ void TForm1::ReportHistoryFailure(bool Written, const std::string& Why) {
                           "). Reading and writing the configuration go on without it.");
 }
 
+void TForm1::RecordReadInHistory() {
+    std::string why;
+    ReportHistoryFailure(FHistory.RecordRead(HistoryPort(), FSession.LastReadFlags(), &why), why);
+}
+
 void TForm1::FormCreate(QObject*) {
     Comport1->RegisterModule(GemAddress);
     LoadFlagNames();
@@ -142,7 +159,8 @@ void TForm1::SpeedButton1Click(QObject*) {
             break;
         case lrOk:
             Trace("- Ok  ");
-            ReadConfig();
+            if (ReadConfig())
+                RecordReadInHistory();
             SpeedButton1->setText(QStringLiteral("Stop GEM Diagnostic"));
             break;
         default:
@@ -177,29 +195,25 @@ void TForm1::Button1Click(QObject*) {
 // Trace. The session does the steps around it.
 // A routine of the unit, not of the form, as the trace records name it; it
 // works on the main window through Form1.
-void ReadConfig() {
+bool ReadConfig() {
     TForm1& form = *Form1;
-    const TGemSession::TExchange exchange(form.FSession);
+    TGemSession& session = form.Session();
+    const TGemSession::TExchange exchange(session);
     TBusMessage request = TGemSession::ReadRequest();
     Trace("Send: " + MsgToStr(request));
     int Res = lrOk;
     form.Comport1->Transact(request, Res);
     Trace("Rec: " + MsgToStr(request));
-    if (!form.FSession.AcceptRead(Res, request)) {
+    if (!session.AcceptRead(Res, request)) {
         ShowExchangeFailure(form.Dialogs(), Res);
-        return;
+        return false;
     }
     Trace("- Ok  ");
     const int n = form.CheckListBox1->Items().Count();
     for (int i = 0; i < n; ++i)
         form.CheckListBox1->SetState(
-            i, GetConfigBit(form.FSession.GemConfig, i, FirstFlagByte) ? csChecked : csUnchecked);
-    // The read-back of a write is recorded after the write's own line.
-    if (!form.FWriteAwaitingOutcome) {
-        std::string why;
-        form.ReportHistoryFailure(
-            form.FHistory.RecordRead(form.HistoryPort(), form.FSession.LastReadFlags(), &why), why);
-    }
+            i, GetConfigBit(session.GemConfig, i, FirstFlagByte) ? csChecked : csUnchecked);
+    return true;
 }
 
 void TForm1::CheckListBox1DblClick(QObject*) {
@@ -232,9 +246,8 @@ void TForm1::CheckListBox1DblClick(QObject*) {
         Trace("- Ok  ");
     else
         ShowExchangeFailure(Dialogs(), Res);
-    FWriteAwaitingOutcome = true;
+    // The read-back is recorded with the write, after the write's own line.
     ReadConfig();
-    FWriteAwaitingOutcome = false;
     ReportHistoryFailure(
         FHistory.RecordWriteAndReadBack(HistoryPort(), before, write, FSession, outcome, &why),
         why);

@@ -29,7 +29,8 @@ public:
     platform::TComboBox* ComboBox1;
     platform::TButton* Button1;
 
-public slots: // the handlers the form description binds to the events, found by name
+    // The handlers the form description binds to the events, by name.
+    platform::TFormHandlers Handlers() override;
     void FormCreate(QObject* Sender);
     void FormClose(QObject* Sender, platform::TCloseAction& Action);
     void ComboBox1Change(QObject* Sender);
@@ -53,8 +54,6 @@ public:
     const TGemSession& Session() const { return FSession; }
 
 private:
-    friend void ReadConfig();
-
     // The port chooser's tool tip names the device the chosen COM port maps to.
     void ShowPortDevice();
     void LoadFlagNames();
@@ -65,6 +64,8 @@ private:
     std::string HistoryPort() const;
     // Shows the first failure of the history in a run; later ones pass quietly.
     void ReportHistoryFailure(bool Written, const std::string& Why);
+    // Appends the last read to the history.
+    void RecordReadInHistory();
 
     const platform::TPlatformParts FParts;
     TGemSession FSession;
@@ -73,12 +74,11 @@ private:
     // Whether closing writes gem.dat: its names were changed in this run, or
     // there was no file.
     bool FSaveFlagNames = false;
-    // A write waits for its read-back to know its outcome.
-    bool FWriteAwaitingOutcome = false;
 };
 
 extern TForm1* Form1;
 
 // Reads the configuration from the GEM into the session's GemConfig and sets
-// the check state of every row of Form1's list from its bit.
-void ReadConfig();
+// the check state of every row of Form1's list from its bit. Returns whether
+// the module's answer was taken as the last read; its callers record it.
+bool ReadConfig();

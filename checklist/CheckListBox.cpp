@@ -111,8 +111,17 @@ bool TCheckListBox::IsNewStyle() const {
     return checkStyle_ == csNew || (checkStyle_ == csAutoDetect && platform::NewStyleControls());
 }
 
+int TCheckListBox::ScreenPixelsPerInch() const {
+    return screenPixelsPerInch_ > 0 ? screenPixelsPerInch_ : platform::ScreenPixelsPerInch();
+}
+
+void TCheckListBox::SetScreenPixelsPerInch(int Value) {
+    screenPixelsPerInch_ = Value > 0 ? Value : 0;
+    CalcItemHeight();
+}
+
 void TCheckListBox::CalcItemHeight() {
-    const int ppi = platform::ScreenPixelsPerInch();
+    const int ppi = ScreenPixelsPerInch();
     const QFont f = font();
     int points = qRound(f.pointSizeF());
     if (f.pointSizeF() <= 0)

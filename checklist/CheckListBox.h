@@ -67,6 +67,12 @@ public:
     // True for csNew, and for csAutoDetect when the platform draws new-style.
     bool IsNewStyle() const;
 
+    // The screen's pixels per inch that ItemHeight is measured at: the
+    // primary screen's, unless a value of the box's own is given (0 goes
+    // back to the screen's). A change recalculates ItemHeight.
+    int ScreenPixelsPerInch() const;
+    void SetScreenPixelsPerInch(int Value);
+
     // ItemHeight from the font's point size and the screen's pixels per inch.
     void CalcItemHeight();
     // Snaps the height to whole rows plus the border.
@@ -117,6 +123,7 @@ private:
     QRect focusRect_;
     bool integralHeight_ = true;
     int itemHeight_ = 16;
+    int screenPixelsPerInch_ = 0; // 0: the screen's
     int itemIndex_ = -1;
     int checkSize_ = 13;
     bool grayCheckMark_ = false;

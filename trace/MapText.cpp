@@ -2,6 +2,8 @@
 
 #include "trace/RangeList.h"
 
+#include <array>
+
 namespace maptext {
 
 namespace {
@@ -57,19 +59,31 @@ std::int32_t DecimalField(std::string_view line, std::size_t start, std::size_t 
     return static_cast<std::int32_t>(value);
 }
 
+namespace {
+// The value of each character as a hexadecimal digit of either case; 16 for
+// any other character. A map holds tens of thousands of these fields.
+constexpr std::array<std::uint8_t, 256> HexDigitValues = [] {
+    std::array<std::uint8_t, 256> values{};
+    values.fill(16);
+    for (int c = 0; c < 10; ++c)
+        values['0' + c] = static_cast<std::uint8_t>(c);
+    for (int c = 0; c < 6; ++c) {
+        values['a' + c] = static_cast<std::uint8_t>(10 + c);
+        values['A' + c] = static_cast<std::uint8_t>(10 + c);
+    }
+    return values;
+}();
+} // namespace
+
 std::uint32_t HexField(std::string_view line, std::size_t start) {
     const std::string_view field = Field(line, start, 8);
     if (field.empty())
         badHexField(field);
     std::uint32_t value = 0;
     for (const char c : field) {
-        unsigned digit = static_cast<unsigned char>(c) - '0';
-        if (digit > 9) {
-            digit = (static_cast<unsigned char>(c) | 0x20u) - 'a'; // either case
-            if (digit > 5)
-                badHexField(field);
-            digit += 10;
-        }
+        const std::uint8_t digit = HexDigitValues[static_cast<unsigned char>(c)];
+        if (digit > 15)
+            badHexField(field);
         value = value * 16 + digit;
     }
     return value;

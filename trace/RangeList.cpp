@@ -9,11 +9,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string_view>
 #include <unordered_map>
-
-std::intptr_t AddrDelta = 0;
 
 // Kept by the linker and never folded with another routine: its run-time
 // address against its offset in the map gives AddrDelta.
@@ -26,48 +23,9 @@ namespace {
 constexpr std::intptr_t DefaultMarkerOffset = 0x200;
 constexpr int FileBufferSize = 8192;
 constexpr std::size_t BlockBytes = 64 * 1024;
-constexpr std::size_t MostCachedBlocks = 64; // 4 MiB
 // The most line entries reserved ahead (32 MiB of pointers); a bigger map
 // grows the list as it is read.
 constexpr std::uintmax_t MostReservedEntries = 4u << 20;
-
-// The blocks of freed lists, kept for the next reading of a map. Freed to the
-// C library, they may go back to the system at once, and the next reading
-// (every test and benchmark pass reads the map again) pays a page fault for
-// each page. Never destroyed: a list may be freed during the program's exit.
-class BlockCache {
-public:
-    using Block = std::unique_ptr<std::byte[]>;
-
-    Block Take() {
-        {
-            std::lock_guard lock(mutex_);
-            if (!blocks_.empty()) {
-                Block block = std::move(blocks_.back());
-                blocks_.pop_back();
-                return block;
-            }
-        }
-        return std::make_unique_for_overwrite<std::byte[]>(BlockBytes);
-    }
-
-    void Give(std::vector<Block>& blocks) {
-        std::lock_guard lock(mutex_);
-        for (Block& block : blocks)
-            if (blocks_.size() < MostCachedBlocks)
-                blocks_.push_back(std::move(block));
-        blocks.clear();
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<Block> blocks_;
-};
-
-BlockCache& blockCache() {
-    static BlockCache* cache = new BlockCache;
-    return *cache;
-}
 
 std::intptr_t markerAddress() {
     return reinterpret_cast<std::intptr_t>(&TextStart);
@@ -86,9 +44,7 @@ public:
     MapFile(const MapFile&) = delete;
     MapFile& operator=(const MapFile&) = delete;
 
-    bool IsOpen() const {
-        return file_ != nullptr;
-    }
+    bool IsOpen() const { return file_ != nullptr; }
 
     // The view stays valid until the next call.
     bool ReadLine(std::string_view& line) {
@@ -216,7 +172,7 @@ template <class Entry> Entry* TRangeList::addInBlock() {
                   sizeof(Entry) <= BlockBytes);
     std::size_t at = (blockUsed_ + alignof(Entry) - 1) / alignof(Entry) * alignof(Entry);
     if (blocks_.empty() || at + sizeof(Entry) > BlockBytes) {
-        blocks_.push_back(blockCache().Take());
+        blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(BlockBytes));
         at = 0;
     }
     if (count_ == items_.size())
@@ -238,13 +194,8 @@ void TRangeList::FreeAll() {
         items_[i] = nullptr;
     }
     count_ = 0;
-    blockCache().Give(blocks_);
+    blocks_.clear();
     blockUsed_ = 0;
-}
-
-void TRangeList::applyCapacityRule() {
-    if (Capacity() - Count() < 10)
-        SetCapacity(Capacity() + 50);
 }
 
 int TRangeList::findIn(std::intptr_t Key, int lo, int hi) const {
@@ -269,7 +220,8 @@ int TRangeList::Find(std::intptr_t Key) const {
     return findIn(Key, 0, Count() - 1);
 }
 
-void TRangeList::ReadMapFile(const std::string& FileName, std::vector<std::string>& UnitNames) {
+void TRangeList::ReadMapFile(const std::string& FileName, std::vector<std::string>& UnitNames,
+                             std::intptr_t& AddrDelta) {
     AddrDelta = markerAddress() - DefaultMarkerOffset;
     std::uint16_t unitIndex = 0;
 
@@ -328,7 +280,7 @@ void TRangeList::ReadMapFile(const std::string& FileName, std::vector<std::strin
     }
 }
 
-void TRangeList::ReadMapFile1(const std::string& FileName) {
+void TRangeList::ReadMapFile1(const std::string& FileName, std::intptr_t AddrDelta) {
     MapFile file(FileName);
     if (!file.IsOpen())
         return;

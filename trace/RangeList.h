@@ -42,9 +42,6 @@ struct TRange1 : TAddressEntry {
     std::string SymbolName; // at most 99 characters
 };
 
-// The run-time address of code minus its offset in the map's code segment.
-extern std::intptr_t AddrDelta;
-
 // The empty marker routine; the map lists it as "TextStart".
 extern "C" void TextStart();
 
@@ -70,23 +67,28 @@ public:
     TRange* Range(int index) const { return static_cast<TRange*>(Item(index)); }
     TRange1* Range1(int index) const { return static_cast<TRange1*>(Item(index)); }
 
-    // Destroys every entry; the capacity stays. The readers' blocks are kept
-    // for the next reading of a map, by this list or another.
+    // Destroys every entry and frees the readers' blocks; the capacity stays.
     void FreeAll();
     // The index of the entry with the greatest address not above Key (0 when
     // Key is below the first). Requires a non-empty list.
     int Find(std::intptr_t Key) const;
-    // Line entries: sets AddrDelta, appends to UnitNames (the unit
+    // Line entries: sets AddrDelta (the run-time address of code minus its
+    // offset in the map's code segment), appends to UnitNames (the unit
     // source-file names, entry 0 the executable's own) and TRange entries.
     // A map that cannot be opened changes nothing beyond the default delta.
     // Throws EConvertError or EInOutError for a broken map after it opened;
     // what was read before the fault stays.
-    void ReadMapFile(const std::string& FileName, std::vector<std::string>& UnitNames);
+    void ReadMapFile(const std::string& FileName, std::vector<std::string>& UnitNames,
+                     std::intptr_t& AddrDelta);
     // Public symbols of the code segment, using the AddrDelta ReadMapFile left.
-    void ReadMapFile1(const std::string& FileName);
+    void ReadMapFile1(const std::string& FileName, std::intptr_t AddrDelta);
 
 private:
-    void applyCapacityRule();
+    // Run after every line a reader reads.
+    void applyCapacityRule() {
+        if (Capacity() - Count() < 10)
+            SetCapacity(Capacity() + 50);
+    }
     int findIn(std::intptr_t Key, int lo, int hi) const;
     // Adds an entry made in the list's blocks; the list destroys it in place.
     template <class Entry> Entry* addInBlock();

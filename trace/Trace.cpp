@@ -71,12 +71,12 @@ void InitTrace(const std::string& exeName) {
     const std::string mapName = MapFileNameFor(exeName);
     std::exception_ptr fault;
     try {
-        TraceState->LineList.ReadMapFile(mapName, TraceState->UnitNames);
+        TraceState->LineList.ReadMapFile(mapName, TraceState->UnitNames, TraceState->AddrDelta);
     } catch (...) {
         fault = std::current_exception();
     }
     try {
-        TraceState->PublicList.ReadMapFile1(mapName);
+        TraceState->PublicList.ReadMapFile1(mapName, TraceState->AddrDelta);
     } catch (...) {
         if (!fault)
             fault = std::current_exception();
@@ -134,8 +134,8 @@ void SendTrace(const void* ReturnAddress, std::uint8_t Level, const std::string&
         static_cast<std::uint32_t>(TTraceRecord::HeaderSize + a + 1 + b + 1);
 
     platform::PutLE(buf + TTraceRecord::RecordLength, length, 4);
-    platform::PutLE(buf + TTraceRecord::CodeOffset, static_cast<std::uint32_t>(caller - AddrDelta),
-                    4);
+    platform::PutLE(buf + TTraceRecord::CodeOffset,
+                    static_cast<std::uint32_t>(caller - state.AddrDelta), 4);
     platform::PutLE(buf + TTraceRecord::LineNumber, static_cast<std::uint32_t>(line->LineNumber),
                     4);
     buf[TTraceRecord::Level] = Level;

@@ -27,6 +27,8 @@ struct TTraceState {
     std::vector<std::string> UnitNames;
     TRangeList LineList;   // line entries, a sentinel first
     TRangeList PublicList; // public symbols, a sentinel first
+    // The run-time address of code minus its offset in the map's code segment.
+    std::intptr_t AddrDelta = 0;
     // The record under construction; the one block serves every call.
     std::array<std::uint8_t, TraceBufferSize> TraceBuffer;
     // The head of the exit chain before InitTrace, put back by TraceExitProc.

@@ -2,6 +2,11 @@
 // the same file, and the cost of one Trace call with and without a viewer.
 //   DORVIK_BENCH_MAP=<file.map> picks the map to read (default: the map of
 //   trace_tests, the biggest traced program of this build).
+//
+// The program reads its map once, at start-up, in a fresh process: the
+// ColdRead benchmark starts this program anew for every reading (the
+// "--read-once" mode below), which times the reading inside and reports it
+// with its page faults. The warm, repeated readings stay for comparison.
 #include "platform/os/Clock.h"
 #include "platform/os/ExitChain.h"
 #include "platform/trace/TraceWindow.h"
@@ -11,13 +16,23 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <spawn.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -34,8 +49,9 @@ void BM_ReadMapAtStartUp(benchmark::State& state) {
         TRangeList lineList, publicList;
         lineList.Add(new TRange);
         publicList.Add(new TRange1);
-        lineList.ReadMapFile(map, unitNames);
-        publicList.ReadMapFile1(map);
+        std::intptr_t addrDelta = 0;
+        lineList.ReadMapFile(map, unitNames, addrDelta);
+        publicList.ReadMapFile1(map, addrDelta);
         lines = static_cast<std::size_t>(lineList.Count());
         publics = static_cast<std::size_t>(publicList.Count());
     }
@@ -63,6 +79,107 @@ void BM_PlainLineReadOfTheMap(benchmark::State& state) {
     state.SetLabel(map);
 }
 BENCHMARK(BM_PlainLineReadOfTheMap)->Unit(benchmark::kMillisecond);
+
+// --- One reading in a fresh process ---------------------------------------
+
+struct OneReading {
+    double seconds = 0;
+    long pageFaults = 0;
+};
+
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// The child's side: reads the map once as start-up does ("trace": both
+// readers, through InitTrace) or as one plain getline pass ("plain"), and
+// prints the seconds and page faults of that reading alone.
+int readOnce(const std::string& how, const std::string& map) {
+    const long faultsBefore = minorFaults();
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t seen = 0;
+    if (how == "trace") {
+        InitTrace(map); // the map beside "<map>" is <map> itself
+        seen = static_cast<std::size_t>(TraceState->LineList.Count());
+    } else {
+        std::ifstream in(map, std::ios::binary);
+        std::string line;
+        while (std::getline(in, line))
+            ++seen;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const long faults = minorFaults() - faultsBefore;
+    std::printf("%.9f %ld %zu\n", seconds, faults, seen);
+    platform::RunExitProcs();
+    return 0;
+}
+
+// The parent's side: runs this program in "--read-once" mode and reads its answer.
+bool readInFreshProcess(const std::string& how, const std::string& map, OneReading& reading) {
+    int out[2];
+    if (pipe(out) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string exe = BENCH_EXE, mode = "--read-once", howArg = how, mapArg = map;
+    char* argv[] = {exe.data(), mode.data(), howArg.data(), mapArg.data(), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string answer;
+    char buf[256];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+        answer.append(buf, static_cast<std::size_t>(n));
+    close(out[0]);
+    if (spawned != 0)
+        return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+           std::sscanf(answer.c_str(), "%lf %ld", &reading.seconds, &reading.pageFaults) == 2;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Each iteration: one cold map reading and one cold plain reading, each in a
+// process of its own, taken in turn so both see the same machine. The time is
+// the map reading's; the counters give the medians and their ratio.
+void BM_ColdSingleReadAgainstPlainRead(benchmark::State& state) {
+    const std::string map = mapToRead();
+    std::vector<double> traceMs, plainMs, traceFaults, plainFaults;
+    for (auto _ : state) {
+        OneReading trace, plain;
+        if (!readInFreshProcess("trace", map, trace) || !readInFreshProcess("plain", map, plain)) {
+            state.SkipWithError("the reading process failed");
+            return;
+        }
+        state.SetIterationTime(trace.seconds);
+        traceMs.push_back(trace.seconds * 1e3);
+        plainMs.push_back(plain.seconds * 1e3);
+        traceFaults.push_back(static_cast<double>(trace.pageFaults));
+        plainFaults.push_back(static_cast<double>(plain.pageFaults));
+    }
+    const double t = median(traceMs), p = median(plainMs);
+    state.counters["map_read_ms"] = t;
+    state.counters["plain_read_ms"] = p;
+    state.counters["ratio"] = p > 0 ? t / p : 0;
+    state.counters["map_read_faults"] = median(traceFaults);
+    state.counters["plain_read_faults"] = median(plainFaults);
+    state.SetLabel(map);
+}
+BENCHMARK(BM_ColdSingleReadAgainstPlainRead)
+    ->UseManualTime()
+    ->Iterations(41)
+    ->Unit(benchmark::kMillisecond);
 
 // A runtime directory of the benchmark's own, so no viewer of the user's is hit.
 struct RuntimeDir {
@@ -162,4 +279,13 @@ BENCHMARK(BM_TraceToStalledViewerAfterATimeOut);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--read-once") == 0)
+        return readOnce(argv[2], argv[3]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,7 +1,6 @@
 #include "platform/forms/Form.h"
 
 #include "platform/forms/FormLoader.h"
-#include "platform/widgets/Button.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -106,9 +105,10 @@ void TForm::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         // Of the buttons marked Cancel, the one whose result is Cancel answers
         // Escape, so Escape never confirms an edit.
-        TButton* chosen = nullptr;
-        for (TButton* b : findChildren<TButton*>()) {
-            if (!b->Cancel() || !b->isEnabled())
+        TModalButton* chosen = nullptr;
+        for (QWidget* w : findChildren<QWidget*>()) {
+            auto* b = dynamic_cast<TModalButton*>(w);
+            if (!b || !b->Cancel() || !w->isEnabled())
                 continue;
             if (!chosen || b->ModalResult() == static_cast<int>(TModalResult::mrCancel))
                 chosen = b;

@@ -5,10 +5,11 @@
 // The class creates its components (named after their fields) in its
 // constructor; CreateForm then sets the caller's reference, reads the
 // description (see FormLoader.h) and runs OnCreate, so the reference is set
-// before OnCreate runs. The handlers the description names are the class's
-// slots (see Event.h).
-#include "platform/widgets/CustomGrid.h" // TWidgetNotifyEvent
-#include "platform/widgets/Dialogs.h"    // TModalResult
+// before OnCreate runs. The handlers the description names are the entries
+// of the table the class returns from Handlers() (see FormHandlers.h).
+#include "platform/forms/Event.h"
+#include "platform/forms/FormHandlers.h"
+#include "platform/forms/ModalResult.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -22,6 +23,17 @@ namespace platform {
 
 enum TCloseAction { caNone = 0, caHide, caFree, caMinimize };
 using TCloseEvent = TEvent<QObject* /*Sender*/, TCloseAction& /*Action*/>;
+
+// A button that can end its form's modal showing: the form's Escape key
+// clicks the one marked Cancel.
+class TModalButton {
+public:
+    virtual ~TModalButton() = default;
+    virtual int ModalResult() const = 0;
+    virtual bool Cancel() const = 0;
+    // What a click does: the form's modal result, then the button's OnClick.
+    virtual void Click() = 0;
+};
 
 class TForm : public QWidget {
     Q_OBJECT
@@ -53,6 +65,9 @@ public:
     // back); those that cannot take the focus now are passed over. The first
     // one takes the focus when the form is shown without a focused control.
     void SetTabOrder(const std::vector<QWidget*>& controls);
+
+    // The handlers the form's description may bind its events to, by name.
+    virtual TFormHandlers Handlers() { return {}; }
 
     TWidgetNotifyEvent OnCreate;
     TCloseEvent OnClose;

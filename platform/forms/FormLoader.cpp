@@ -1,14 +1,13 @@
 #include "platform/forms/FormLoader.h"
 
 #include "platform/forms/Align.h"
-#include "platform/forms/Event.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/FormHandlers.h"
 #include "platform/os/AnsiText.h"
 #include "platform/os/MulDiv.h"
 
 #include <QFile>
 #include <QFontDatabase>
-#include <QMetaMethod>
 #include <QMetaProperty>
 #include <QVariant>
 #include <QWidget>
@@ -136,35 +135,15 @@ void applyFont(TForm& form, QWidget* widget, const TFormProperty& p) {
     widget->setFont(font);
 }
 
-bool applyGeometry(QObject* component, const TFormProperty& p) {
+// Left, Top, Width or Height of a control. A window is placed by its outer
+// size; window systems without a frame (offscreen, a bare X server) give the
+// client area all of it.
+bool applyGeometry(QObject* component, const TFormProperty& p, void (QRect::*set)(int)) {
     auto* w = qobject_cast<QWidget*>(component);
     if (!w)
         return false;
-    const char* names[] = {"Left", "Top", "Width", "Height"};
-    int which = -1;
-    for (int i = 0; i < 4; ++i)
-        if (equalsNoCase(p.name, names[i]))
-            which = i;
-    if (which < 0)
-        return false;
-    const int v = integerOf(component, p);
-    // A window is placed by its outer size; window systems without a frame
-    // (offscreen, a bare X server) give the client area all of it.
     QRect g = w->isWindow() ? QRect(w->pos(), w->size()) : w->geometry();
-    switch (which) {
-    case 0:
-        g.moveLeft(v);
-        break;
-    case 1:
-        g.moveTop(v);
-        break;
-    case 2:
-        g.setWidth(v);
-        break;
-    case 3:
-        g.setHeight(v);
-        break;
-    }
+    (g.*set)(integerOf(component, p));
     if (w->isWindow()) {
         w->move(g.topLeft());
         w->resize(g.size());
@@ -174,31 +153,95 @@ bool applyGeometry(QObject* component, const TFormProperty& p) {
     return true;
 }
 
+bool applyAlign(QObject* component, const TFormProperty& p) {
+    auto* w = qobject_cast<QWidget*>(component);
+    TAlign align = alNone;
+    if (!w || p.value.kind != TFormValue::Kind::Ident ||
+        !AlignFromName(p.value.text.c_str(), align))
+        fail(component, p.name, "not an alignment");
+    SetAlign(w, align);
+    return true;
+}
+
+QWidget* controlWithBoolean(QObject* component, const TFormProperty& p) {
+    auto* w = qobject_cast<QWidget*>(component);
+    if (!w || p.value.kind != TFormValue::Kind::Boolean)
+        fail(component, p.name, "a Boolean is expected");
+    return w;
+}
+
+bool applyEnabled(QObject* component, const TFormProperty& p) {
+    controlWithBoolean(component, p)->setEnabled(p.value.boolean);
+    return true;
+}
+
+bool applyVisible(QObject* component, const TFormProperty& p) {
+    QWidget* w = controlWithBoolean(component, p);
+    if (!w->isWindow())
+        w->setVisible(p.value.boolean);
+    return true;
+}
+
+bool applyTabOrderProperty(QObject* component, const TFormProperty& p) {
+    auto* w = qobject_cast<QWidget*>(component);
+    if (!w)
+        fail(component, p.name, "not a control");
+    w->setProperty(TabOrderProperty, integerOf(component, p));
+    return true;
+}
+
+// The text height is the designer's record of the font.
+bool ignore(QObject*, const TFormProperty&) {
+    return true;
+}
+
+// The properties of every control that are not Q_PROPERTYs of its class.
+// A rule that returns false leaves the property to the component's own
+// Q_PROPERTY of that name (geometry of a component that is no control).
+struct TControlProperty {
+    const char* name;
+    bool (*apply)(QObject* component, const TFormProperty& p);
+};
+constexpr TControlProperty ControlProperties[] = {
+    {"Left",
+     [](QObject* c, const TFormProperty& p) { return applyGeometry(c, p, &QRect::moveLeft); }},
+    {"Top",
+     [](QObject* c, const TFormProperty& p) { return applyGeometry(c, p, &QRect::moveTop); }},
+    {"Width",
+     [](QObject* c, const TFormProperty& p) { return applyGeometry(c, p, &QRect::setWidth); }},
+    {"Height",
+     [](QObject* c, const TFormProperty& p) { return applyGeometry(c, p, &QRect::setHeight); }},
+    {"Align", applyAlign},
+    {"Visible", applyVisible},
+    {"Enabled", applyEnabled},
+    {"TabOrder", applyTabOrderProperty},
+    {"TextHeight", ignore},
+};
+
+bool applyControlProperty(QObject* component, const TFormProperty& p) {
+    for (const TControlProperty& rule : ControlProperties)
+        if (equalsNoCase(p.name, rule.name))
+            return rule.apply(component, p);
+    return false;
+}
+
 // The event is the component's Q_PROPERTY of that name; the handler is the
-// form's method of the handler's name whose parameters fit the event.
-void bindEvent(TForm& form, QObject* component, const TFormProperty& p) {
+// entry of that name in the form's table, which must be of the event's type.
+void bindEvent(const TFormHandlers& handlers, QObject* component, const TFormProperty& p) {
     if (p.value.kind != TFormValue::Kind::Ident)
         fail(component, p.name, "a handler name is expected");
     const QMetaObject* meta = component->metaObject();
     const int index = meta->indexOfProperty(p.name.c_str());
-    const QMetaProperty event = index < 0 ? QMetaProperty() : meta->property(index);
-    if (index < 0 || !QMetaType::canConvert(QMetaType::fromType<TFormHandler>(), event.metaType()))
+    if (index < 0)
         fail(component, p.name, "no such event");
-    // Handlers are declared by the form's classes, never by QWidget or QObject.
-    bool named = false;
-    const QMetaObject* formMeta = form.metaObject();
-    for (int i = TForm::staticMetaObject.methodOffset(); i < formMeta->methodCount(); ++i) {
-        const QMetaMethod method = formMeta->method(i);
-        if (method.name() != p.value.text.c_str())
-            continue;
-        named = true;
-        QVariant handler = QVariant::fromValue(TFormHandler{&form, method});
-        if (handler.convert(event.metaType()) && event.write(component, handler))
-            return;
-    }
-    fail(component, p.name,
-         named ? p.value.text + " does not fit the event"
-               : "the form has no handler " + p.value.text);
+    const QMetaProperty event = meta->property(index);
+    const auto handler = std::find_if(handlers.begin(), handlers.end(), [&](const TFormHandler& h) {
+        return h.Name == p.value.text;
+    });
+    if (handler == handlers.end())
+        fail(component, p.name, "the form has no handler " + p.value.text);
+    if (handler->Event.metaType() != event.metaType() || !event.write(component, handler->Event))
+        fail(component, p.name, p.value.text + " does not fit the event");
 }
 
 // A dotted property's prefix names the component's Q_PROPERTY that returns
@@ -211,10 +254,14 @@ TPersistent* persistentOf(QObject* component, const std::string& prefix) {
     return meta->property(index).read(component).value<TPersistent*>();
 }
 
-void applyObject(TForm& form, QObject* component, const TFormObject& block,
-                 std::vector<QObject*>& applied);
+// What a description is applied with: the form and its handler table.
+struct TLoading {
+    TForm& form;
+    const TFormHandlers handlers;
+};
 
-void applyProperties(TForm& form, QObject* component, const TFormObject& block) {
+void applyProperties(TLoading& loading, QObject* component, const TFormObject& block) {
+    TForm& form = loading.form;
     std::set<std::string> listsRead;
     for (const TFormProperty& p : block.properties) {
         const std::size_t dot = p.name.find('.');
@@ -241,39 +288,10 @@ void applyProperties(TForm& form, QObject* component, const TFormObject& block) 
             continue;
         }
         if (p.name.size() > 2 && p.name[0] == 'O' && p.name[1] == 'n') {
-            bindEvent(form, component, p);
+            bindEvent(loading.handlers, component, p);
             continue;
         }
-        if (applyGeometry(component, p))
-            continue;
-        if (equalsNoCase(p.name, "Align")) {
-            auto* w = qobject_cast<QWidget*>(component);
-            TAlign align = alNone;
-            if (!w || p.value.kind != TFormValue::Kind::Ident ||
-                !AlignFromName(p.value.text.c_str(), align))
-                fail(component, p.name, "not an alignment");
-            SetAlign(w, align);
-            continue;
-        }
-        if (equalsNoCase(p.name, "Visible") || equalsNoCase(p.name, "Enabled")) {
-            auto* w = qobject_cast<QWidget*>(component);
-            if (!w || p.value.kind != TFormValue::Kind::Boolean)
-                fail(component, p.name, "a Boolean is expected");
-            if (equalsNoCase(p.name, "Enabled"))
-                w->setEnabled(p.value.boolean);
-            else if (!w->isWindow())
-                w->setVisible(p.value.boolean);
-            continue;
-        }
-        if (equalsNoCase(p.name, "TabOrder")) {
-            auto* w = qobject_cast<QWidget*>(component);
-            if (!w)
-                fail(component, p.name, "not a control");
-            w->setProperty(TabOrderProperty, integerOf(component, p));
-            continue;
-        }
-        // The text height is the designer's record of the font.
-        if (equalsNoCase(p.name, "TextHeight"))
+        if (applyControlProperty(component, p))
             continue;
         const QMetaObject* meta = component->metaObject();
         const int index = meta->indexOfProperty(p.name.c_str());
@@ -286,9 +304,10 @@ void applyProperties(TForm& form, QObject* component, const TFormObject& block) 
     }
 }
 
-void applyObject(TForm& form, QObject* component, const TFormObject& block,
+void applyObject(TLoading& loading, QObject* component, const TFormObject& block,
                  std::vector<QObject*>& applied) {
-    applyProperties(form, component, block);
+    TForm& form = loading.form;
+    applyProperties(loading, component, block);
     applied.push_back(component);
     auto* container = qobject_cast<QWidget*>(component);
     for (const TFormObject& child : block.children) {
@@ -300,7 +319,7 @@ void applyObject(TForm& form, QObject* component, const TFormObject& block,
             w->setParent(container);
             w->setVisible(true);
         }
-        applyObject(form, target, child, applied);
+        applyObject(loading, target, child, applied);
     }
 }
 
@@ -321,7 +340,8 @@ void ApplyFormDescription(TForm& form, const TFormObject& description) {
     if (form.objectName().isEmpty())
         form.setObjectName(QString::fromStdString(description.name));
     std::vector<QObject*> applied;
-    applyObject(form, &form, description, applied);
+    TLoading loading{form, form.Handlers()};
+    applyObject(loading, &form, description, applied);
     runLoaded(applied);
     applyTabOrder(form);
 }

@@ -3,19 +3,20 @@
 // geometry, Align, captions, fonts, published properties (Q_PROPERTY, so a
 // property with a write accessor goes through it) in the order written, the
 // list properties that a component streams itself ("Items.Strings",
-// "Items.State", ...), the bindings of events to the form's handlers by
-// name, and the tab order (TabOrder within each parent, a parent's controls
-// right after it). Nested object blocks make the inner controls children of
-// the outer.
+// "Items.State", ...), the bindings of events to the entries of the form's
+// handler table, and the tab order (TabOrder within each parent, a parent's
+// controls right after it). Nested object blocks make the inner controls
+// children of the outer.
 //
-// Everything is found by name through Qt's meta-object system: plain
-// properties and events are the component's Q_PROPERTYs, the handlers are the
-// form's slots, a dotted property ("Items.Strings", "Glyph.Data") is read by
-// the TPersistent that the component's Q_PROPERTY of that prefix returns (its
-// DefineProperties), and once the whole description is applied each
-// component that has a Q_INVOKABLE Loaded() runs it. A name that is not
-// there, or a handler whose parameters differ from its event's, is reported
-// at load.
+// Components and their properties are found by name through Qt's
+// meta-object system: plain properties and events are the component's
+// Q_PROPERTYs (the properties every control has are set by a table of their
+// own), the handlers are the entries of the form's Handlers() table, a dotted
+// property ("Items.Strings", "Glyph.Data") is read by the TPersistent that
+// the component's Q_PROPERTY of that prefix returns (its DefineProperties),
+// and once the whole description is applied each component that has a
+// Q_INVOKABLE Loaded() runs it. A name that is not there, or a handler whose
+// parameters differ from its event's, is reported at load.
 #include "platform/forms/FormDescription.h"
 
 #include <QString>

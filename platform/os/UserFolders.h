@@ -16,6 +16,11 @@ std::string HomeFolder();
 // unset or not absolute; empty when neither can be found.
 std::string UserConfigFolder(const std::string& Program);
 
+// Whether the tool's files may live in the user's configuration folder when
+// the executable's folder takes no files. Not on Windows: there they stay
+// beside the executable.
+bool ToolFilesMayMoveToUserFolder();
+
 // Creates Folder and its missing parents (0700 for the ones it creates);
 // true when it exists afterwards.
 bool MakeFolders(const std::string& Folder);

@@ -16,6 +16,10 @@ bool FolderWritable(const std::string& Folder) {
     return ::access(Folder.c_str(), W_OK | X_OK) == 0;
 }
 
+bool ToolFilesMayMoveToUserFolder() {
+    return true;
+}
+
 std::string HomeFolder() {
     const char* home = std::getenv("HOME");
     if (!home || !*home) {

@@ -15,6 +15,10 @@ bool FolderWritable(const std::string& Folder) {
     return _access(Folder.c_str(), 2) == 0;
 }
 
+bool ToolFilesMayMoveToUserFolder() {
+    return false;
+}
+
 std::string HomeFolder() {
     const char* home = std::getenv("HOME");
     return home ? home : "";

@@ -2,14 +2,14 @@
 // A push button. A click runs OnClick; a button with a modal result also
 // ends the modal showing of its form with that result. Space or Return on
 // the focused button clicks it.
-#include "platform/widgets/CustomGrid.h" // TWidgetNotifyEvent
-#include "platform/widgets/Dialogs.h"    // TModalResult
+#include "platform/forms/Event.h"
+#include "platform/forms/Form.h" // TModalButton
 
 #include <QPushButton>
 
 namespace platform {
 
-class TButton : public QPushButton {
+class TButton : public QPushButton, public TModalButton {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ text WRITE setText)
     Q_PROPERTY(int ModalResult READ ModalResult WRITE SetModalResult)
@@ -20,14 +20,14 @@ class TButton : public QPushButton {
 public:
     explicit TButton(QWidget* parent = nullptr);
 
-    int ModalResult() const { return modalResult_; }
+    int ModalResult() const override { return modalResult_; }
     void SetModalResult(int value) { modalResult_ = value; }
     // Marks the button that answers the Escape key of its form.
-    bool Cancel() const { return cancel_; }
+    bool Cancel() const override { return cancel_; }
     void SetCancel(bool value) { cancel_ = value; }
 
     // What a click does: the form's modal result, then OnClick.
-    void Click();
+    void Click() override;
 
     TWidgetNotifyEvent OnClick;
 

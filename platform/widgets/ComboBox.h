@@ -3,8 +3,8 @@
 // ItemIndex is -1 or the index of the selected item; setting it from code
 // raises no OnChange, a selection by the user does. Typed text is not a
 // selection.
+#include "platform/forms/Event.h"
 #include "platform/forms/StringList.h"
-#include "platform/widgets/CustomGrid.h" // TWidgetNotifyEvent
 
 #include <QComboBox>
 

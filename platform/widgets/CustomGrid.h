@@ -21,17 +21,6 @@ class TCanvas;
 
 enum TBorderStyle { bsNone = 0, bsSingle = 1 };
 
-// Mouse and key events of the components, called only when set.
-using TWidgetNotifyEvent = TEvent<QObject* /*Sender*/>;
-using TMouseEvent = TEvent<QObject* /*Sender*/, Qt::MouseButton /*Button*/,
-                           Qt::KeyboardModifiers /*Shift*/, int /*X*/, int /*Y*/>;
-using TMouseMoveEvent =
-    TEvent<QObject* /*Sender*/, Qt::KeyboardModifiers /*Shift*/, int /*X*/, int /*Y*/>;
-// Key is a Qt::Key value; a handler that sets it to 0 cancels the key.
-using TKeyEvent = TEvent<QObject* /*Sender*/, int& /*Key*/, Qt::KeyboardModifiers /*Shift*/>;
-// Key is the 8-bit character; a handler that sets it to 0 cancels it.
-using TKeyPressEvent = TEvent<QObject* /*Sender*/, char& /*Key*/>;
-
 class TCustomGrid : public QAbstractScrollArea {
     Q_OBJECT
     Q_PROPERTY(platform::TWidgetNotifyEvent OnClick MEMBER OnClick)

@@ -2,11 +2,11 @@
 // The platform's modal boxes: a message box with one OK button and the
 // warning dialog with Abort and Retry. They are passed in to what shows them,
 // so that tests hand in a recorder that answers at once.
+#include "platform/forms/ModalResult.h"
+
 #include <string>
 
 namespace platform {
-
-enum class TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4 };
 
 class Dialogs {
 public:

@@ -4,10 +4,8 @@
 namespace platform {
 
 // Logical pixels per inch of the primary screen in Y (96 when there is no
-// screen), unless a test has set its own value.
+// screen).
 int ScreenPixelsPerInch();
-// Sets the value ScreenPixelsPerInch reports; 0 goes back to the screen's.
-void SetScreenPixelsPerInch(int ppi);
 
 // Whether controls draw in the new look. Set once at start-up; true on every
 // platform we build for.

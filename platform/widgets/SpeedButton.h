@@ -8,8 +8,8 @@
 // The glyph holds NumGlyphs images of equal width side by side: the first is
 // the normal look, the second the disabled look. The colour of its bottom-left
 // pixel is transparent.
-#include "platform/forms/StringList.h"   // TPersistent
-#include "platform/widgets/CustomGrid.h" // TWidgetNotifyEvent
+#include "platform/forms/Event.h"
+#include "platform/forms/StringList.h" // TPersistent
 
 #include <QImage>
 #include <QToolButton>

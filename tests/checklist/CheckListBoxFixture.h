@@ -16,16 +16,13 @@
 class CheckListBoxFixture : public testing::Test {
 protected:
     void SetUp() override {
-        platform::SetScreenPixelsPerInch(96);
         box = std::make_unique<TCheckListBox>();
+        box->SetScreenPixelsPerInch(96);
         QFont f = box->font();
         f.setPointSize(8);
         box->setFont(f);
     }
-    void TearDown() override {
-        box.reset();
-        platform::SetScreenPixelsPerInch(0);
-    }
+    void TearDown() override { box.reset(); }
 
     void Fill(std::initializer_list<const char*> items) {
         for (const char* s : items)

@@ -24,7 +24,7 @@ TEST_F(CheckListBox, ItemHeightFollowsFontSizeAndScreenResolution) {
         int ppi, points, height;
     };
     for (Case c : {Case{96, 8, 16}, Case{96, 10, 19}, Case{96, 6, 13}, Case{120, 8, 19}}) {
-        platform::SetScreenPixelsPerInch(c.ppi);
+        box->SetScreenPixelsPerInch(c.ppi);
         QFont f = box->font();
         f.setPointSize(c.points);
         box->setFont(f); // the font change recalculates

@@ -32,7 +32,14 @@ public:
 
     std::vector<QObject*> clicks;
 
-public slots:
+    platform::TFormHandlers Handlers() override {
+        return platform::BindHandlers<TTestForm>(this,
+                                                 {{"Button1Click", &TTestForm::Button1Click},
+                                                  {"Grid1KeyDown", &TTestForm::Grid1KeyDown},
+                                                  {"Grid1KeyByValue", &TTestForm::Grid1KeyByValue},
+                                                  {"FormClose", &TTestForm::FormClose}});
+    }
+
     void Button1Click(QObject* Sender) { clicks.push_back(Sender); }
     void Grid1KeyDown(QObject*, int& Key, Qt::KeyboardModifiers) { Key = 0; }
     // Takes the key by value: it could not cancel it.
@@ -44,7 +51,7 @@ platform::TFormObject Describe(const std::string& body) {
     return platform::ParseFormDescription("object TestForm: TTestForm\n" + body + "end\n");
 }
 
-TEST(FormLoader, BindsTheFormsSlotsByNameAndReadsListProperties) {
+TEST(FormLoader, BindsTheFormsHandlersByNameAndReadsListProperties) {
     TTestForm form;
     platform::ApplyFormDescription(form, Describe("  Caption = 'Test'\n"
                                                   "  OnClose = FormClose\n"

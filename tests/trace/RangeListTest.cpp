@@ -102,14 +102,15 @@ protected:
     }
 
     void readBoth(const std::string& name) {
-        lines.ReadMapFile(name, UnitNames);
-        publics.ReadMapFile1(name);
+        lines.ReadMapFile(name, UnitNames, AddrDelta);
+        publics.ReadMapFile1(name, AddrDelta);
     }
 
     std::string publicName(int i) const { return publics.Range1(i)->SymbolName; }
 
     QTemporaryDir dir;
     std::vector<std::string> UnitNames{"prog"};
+    std::intptr_t AddrDelta = 0;
     TRangeList lines;
     TRangeList publics;
 };
@@ -242,7 +243,7 @@ TEST_F(MapReaderTest, ReadsACellOnlyWhenTheLineIsLongerThanItsLimit) {
         list.Add(new TRange);
         list.ReadMapFile(writeMap({"Publics by Value", " 0001:00000100       TextStart",
                                    "Line numbers for U(U.cpp) segment .text", row}),
-                         UnitNames);
+                         UnitNames, AddrDelta);
         EXPECT_EQ(list.Count() - 1, c.cells) << "line of " << row.size() << " characters";
     }
 }
@@ -251,7 +252,7 @@ TEST_F(MapReaderTest, ConvertsTheLineNumberFieldWithBlanksAndSign) {
     lines.ReadMapFile(
         writeMap({"Publics by Value", " 0001:00000100       TextStart", "Line numbers for U(U.cpp)",
                   "    28 0001:00000110    +7 0001:00000118    -5 0001:00000120"}),
-        UnitNames);
+        UnitNames, AddrDelta);
     ASSERT_EQ(lines.Count(), 4);
     EXPECT_EQ(lines.Range(1)->LineNumber, 28);
     EXPECT_EQ(lines.Range(2)->LineNumber, 7);
@@ -293,9 +294,9 @@ TEST_F(MapReaderTest, RaisesConversionErrorsAndKeepsWhatWasReadBefore) {
         list.Add(c.lineReader ? static_cast<TAddressEntry*>(new TRange) : new TRange1);
         const std::string name = writeMap(c.map);
         if (c.lineReader)
-            EXPECT_THROW(list.ReadMapFile(name, UnitNames), EConvertError) << c.what;
+            EXPECT_THROW(list.ReadMapFile(name, UnitNames, AddrDelta), EConvertError) << c.what;
         else
-            EXPECT_THROW(list.ReadMapFile1(name), EConvertError) << c.what;
+            EXPECT_THROW(list.ReadMapFile1(name, AddrDelta), EConvertError) << c.what;
         if (c.map.size() > 3) {
             EXPECT_EQ(list.Count(), 2) << c.what << ": what was read before stays";
         }
@@ -334,7 +335,7 @@ TEST_F(MapReaderTest, MapWithoutEntryPointIsReadToTheEnd) {
     lines.ReadMapFile(
         writeMap({"Publics by Value", " 0001:00000100       TextStart", "Line numbers for U(U.cpp)",
                   "    28 0001:00000110", "", "    29 0001:00000120"}),
-        UnitNames);
+        UnitNames, AddrDelta);
     EXPECT_EQ(lines.Count(), 3);
 }
 
@@ -348,7 +349,7 @@ TEST_F(MapReaderTest, LabelsRecordsRightPast65535SectionHeaders) {
     for (int i = 0; i < 65536; ++i)
         map.push_back("Line numbers for O(/src/Other.cpp) segment .text");
     map.push_back("    20 0001:00000120");
-    lines.ReadMapFile(writeMap(map), UnitNames);
+    lines.ReadMapFile(writeMap(map), UnitNames, AddrDelta);
 
     ASSERT_EQ(lines.Count(), 3);
     EXPECT_EQ(UnitNames[lines.Range(1)->UnitIndex], "First.cpp");
@@ -381,8 +382,9 @@ TEST_F(MapReaderTest, ReadsLinesThatCrossOrExceedTheReadBuffer) {
 
 TEST_F(MapReaderTest, CutsSymbolNamesAt99Characters) {
     const std::string longName(150, 'x');
-    publics.ReadMapFile1(writeMap(
-        {"Publics by Value", " 0001:00000040       " + longName, " 0001:00000050       ab"}));
+    publics.ReadMapFile1(writeMap({"Publics by Value", " 0001:00000040       " + longName,
+                                   " 0001:00000050       ab"}),
+                         AddrDelta);
     ASSERT_EQ(publics.Count(), 3);
     EXPECT_EQ(publicName(1), std::string(99, 'x'));
     EXPECT_EQ(publicName(2), "ab");
@@ -394,14 +396,14 @@ TEST_F(MapReaderTest, CapacityGrowsBy50WhenFewerThan10AreFree) {
     // lines after it see 52 free and change nothing.
     lines.ReadMapFile(writeMap({"Publics by Value", " 0001:00000100       TextStart",
                                 "Line numbers for U(U.cpp)", "    28 0001:00000110", "", "", ""}),
-                      UnitNames);
+                      UnitNames, AddrDelta);
     EXPECT_EQ(lines.Count(), 2);
     EXPECT_EQ(lines.Capacity(), 54);
 
     std::vector<std::string> many = {"Publics by Value"};
     for (int i = 0; i < 40; ++i)
         many.push_back(" 0001:00000100       S" + std::to_string(i));
-    publics.ReadMapFile1(writeMap(many));
+    publics.ReadMapFile1(writeMap(many), AddrDelta);
     EXPECT_EQ(publics.Count(), 41);
     EXPECT_EQ(publics.Capacity(), 54) << "capacity minus count stayed at 10 or more throughout";
 }

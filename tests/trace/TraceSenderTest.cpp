@@ -95,10 +95,10 @@ TEST_F(TraceSenderTest, RecordLayoutFieldByField) {
 
     // The code offset is that of the calling instruction: its line entry is the call's line.
     const int lineIdx =
-        TraceState->LineList.Find(static_cast<std::intptr_t>(r.CodeOffset) + AddrDelta);
+        TraceState->LineList.Find(static_cast<std::intptr_t>(r.CodeOffset) + TraceState->AddrDelta);
     EXPECT_EQ(TraceState->LineList.Range(lineIdx)->LineNumber, line);
-    const int pubIdx =
-        TraceState->PublicList.Find(static_cast<std::intptr_t>(r.CodeOffset) + AddrDelta);
+    const int pubIdx = TraceState->PublicList.Find(static_cast<std::intptr_t>(r.CodeOffset) +
+                                                   TraceState->AddrDelta);
     EXPECT_EQ(TraceState->PublicList.Range1(pubIdx)->Address,
               reinterpret_cast<std::intptr_t>(&SenderProbeHello));
 
@@ -355,7 +355,8 @@ TEST(TraceStartUp, ASpecialFileAtTheMapsPathStartsSilentlyAsAMissingMapDoes) {
         EXPECT_TRUE(dialogs.Texts().empty()) << kind.name << ": " << dialogs.Texts()[0];
         EXPECT_EQ(TraceState->LineList.Count(), 1) << kind.name;
         EXPECT_EQ(TraceState->PublicList.Count(), 1) << kind.name;
-        EXPECT_EQ(AddrDelta, reinterpret_cast<std::intptr_t>(&TextStart) - 0x200) << kind.name;
+        EXPECT_EQ(TraceState->AddrDelta, reinterpret_cast<std::intptr_t>(&TextStart) - 0x200)
+            << kind.name;
         platform::RunExitProcs();
     }
 }

@@ -39,7 +39,7 @@ std::string readFile(const std::string& path) {
 } // namespace
 
 void NamesFileAndMapNameRules() {
-    static_assert(NativePathStyle == TPathStyle::Windows);
+    CHECK(platform::NativePathStyle() == TPathStyle::Windows);
     for (const auto& c : windowspaths::NamesFileCases)
         CHECK_EQ_FOR(FlagNamesPath(c.exe), std::string(c.namesFile), c.exe);
     for (const auto& c : windowspaths::MapNameCases) {

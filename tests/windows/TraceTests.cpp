@@ -62,7 +62,7 @@ SYSTEMTIME platformSystemTime() {
 
 // The caller's address as the record gives it back, against the call site.
 bool callerIsTraceFromHere(const TTraceFields& f) {
-    const std::intptr_t caller = static_cast<std::intptr_t>(f.CodeOffset) + AddrDelta;
+    const std::intptr_t caller = static_cast<std::intptr_t>(f.CodeOffset) + TraceState->AddrDelta;
     const std::intptr_t start = reinterpret_cast<std::intptr_t>(&traceFromHere);
     return static_cast<std::uint32_t>(caller - start) < 64;
 }

@@ -24,13 +24,13 @@ int main(int argc, char** argv) {
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
-    platform::SetScreenPixelsPerInch(96);
     const struct {
         bool newStyle, ctl3D;
     } looks[] = {{true, true}, {true, false}, {false, true}, {false, false}};
     int look = 0;
     for (const auto& l : looks) {
         TCheckListBox box;
+        box.SetScreenPixelsPerInch(96);
         QFont f = box.font();
         f.setPointSize(8);
         box.setFont(f);

@@ -1,4 +1,4 @@
-#include "tests/trace/ObjdumpReading.h"
+#include "tests/mapgen/ObjdumpReading.h"
 
 #include "trace/MapText.h"
 

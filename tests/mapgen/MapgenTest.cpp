@@ -1,6 +1,6 @@
 // The map the build wrote beside the probe program, and mapgen's ordering
 // rules on small tables.
-#include "tests/trace/ObjdumpReading.h"
+#include "tests/mapgen/ObjdumpReading.h"
 #include "tools/mapgen/LinkMap.h"
 #include "trace/MapText.h"
 

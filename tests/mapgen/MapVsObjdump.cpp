@@ -1,7 +1,7 @@
 // map_vs_objdump <objdump> <executable> <map>: compares the link map mapgen
 // wrote for an executable (PE or ELF) with objdump's reading of the same file.
 // Exit 0 when they agree, 1 when they differ, 2 when either cannot be read.
-#include "tests/trace/ObjdumpReading.h"
+#include "tests/mapgen/ObjdumpReading.h"
 
 #include <exception>
 #include <iostream>

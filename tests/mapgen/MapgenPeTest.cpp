@@ -1,9 +1,9 @@
 // mapgen on Windows executables that the cross compiler made for these
-// tests (tests/trace/pefixture): the map agrees with objdump's reading of the
+// tests (tests/mapgen/pefixture): the map agrees with objdump's reading of the
 // same file, does not depend on the image base, labels addresses through the
 // trace facility's own reader, and what mapgen cannot map ends with a
 // message, exit status 1 and no map.
-#include "tests/trace/ObjdumpReading.h"
+#include "tests/mapgen/ObjdumpReading.h"
 #include "tools/mapgen/LinkMap.h"
 #include "tools/mapgen/PeImage.h"
 #include "trace/RangeList.h"
@@ -155,15 +155,16 @@ TEST(MapgenPe, TheTraceFacilityLabelsAddressesFromTheMap) {
     TRangeList lines, publics;
     lines.Add(new TRange);
     publics.Add(new TRange1);
-    lines.ReadMapFile(mapFile, units);
-    publics.ReadMapFile1(mapFile);
+    std::intptr_t addrDelta = 0;
+    lines.ReadMapFile(mapFile, units, addrDelta);
+    publics.ReadMapFile1(mapFile, addrDelta);
     EXPECT_EQ(lines.Count(), static_cast<int>(map.lines.size()) + 1);
     EXPECT_EQ(publics.Count(), static_cast<int>(map.publics.size()) + 1);
 
     // An address a few bytes into a routine: that routine, and its own unit.
     const mapgen::PublicSymbol* turn = publicNamed(map, "fixture::Widget::Turn(int)");
     ASSERT_NE(turn, nullptr);
-    const std::intptr_t address = AddrDelta + turn->offset + 2;
+    const std::intptr_t address = addrDelta + turn->offset + 2;
     EXPECT_EQ(publics.Range1(publics.Find(address))->SymbolName, "fixture::Widget::Turn(int)");
     const TRange* line = lines.Range(lines.Find(address));
     EXPECT_EQ(units.at(line->UnitIndex), "FixtureUnit.cpp");

@@ -1,0 +1,9 @@
+#include "platform/os/PathStyle.h"
+
+namespace platform {
+
+TPathStyle NativePathStyle() {
+    return TPathStyle::Windows;
+}
+
+} // namespace platform
