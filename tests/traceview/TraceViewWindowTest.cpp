@@ -48,11 +48,19 @@ void sendFromAnotherThread(const std::vector<std::vector<std::uint8_t>>& records
     sender.join();
 }
 
-TEST(TraceViewWindow, ShowsRecordsFiltersClearsAndCountsMalformedOnes) {
+// A viewer's socket in a runtime folder of the test's own.
+class TraceViewWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(server.Listen(platform::TraceSocketPath()),
+                  platform::TraceWindowServer::ListenResult::Ok);
+    }
+
     ScopedTraceRuntimeDir runtimeDir;
     platform::TraceWindowServer server;
-    ASSERT_EQ(server.Listen(platform::TraceSocketPath()),
-              platform::TraceWindowServer::ListenResult::Ok);
+};
+
+TEST_F(TraceViewWindowTest, ShowsRecordsFiltersClearsAndCountsMalformedOnes) {
     traceview::TraceViewWindow window(server);
     auto* table = window.findChild<QTableView*>();
     auto* filter = window.findChild<QLineEdit*>();
@@ -82,11 +90,7 @@ TEST(TraceViewWindow, ShowsRecordsFiltersClearsAndCountsMalformedOnes) {
     EXPECT_EQ(window.RowCount(), 0);
 }
 
-TEST(TraceViewWindow, EachRecordShowsOnOneLineWithTimeSourceLineAndOffsetUncut) {
-    ScopedTraceRuntimeDir runtimeDir;
-    platform::TraceWindowServer server;
-    ASSERT_EQ(server.Listen(platform::TraceSocketPath()),
-              platform::TraceWindowServer::ListenResult::Ok);
+TEST_F(TraceViewWindowTest, EachRecordShowsOnOneLineWithTimeSourceLineAndOffsetUncut) {
     traceview::TraceViewWindow window(server);
     auto* table = window.findChild<QTableView*>();
     ASSERT_TRUE(table);
@@ -114,11 +118,7 @@ TEST(TraceViewWindow, EachRecordShowsOnOneLineWithTimeSourceLineAndOffsetUncut) 
 
 // What a user sends with a capture: the rows shown saved, and opened again in
 // another viewer with the same cells, even texts with tabs and line breaks.
-TEST(TraceViewWindow, SavesTheRowsShownAndOpensThemAgainInTheSameColumns) {
-    ScopedTraceRuntimeDir runtimeDir;
-    platform::TraceWindowServer server;
-    ASSERT_EQ(server.Listen(platform::TraceSocketPath()),
-              platform::TraceWindowServer::ListenResult::Ok);
+TEST_F(TraceViewWindowTest, SavesTheRowsShownAndOpensThemAgainInTheSameColumns) {
     traceview::TraceViewWindow window(server);
     auto* filter = window.findChild<QLineEdit*>();
     ASSERT_TRUE(filter);
@@ -183,11 +183,7 @@ QString statusText(const traceview::TraceViewWindow& window) {
 
 // A viewer left open keeps the newest records only, and its count says what
 // the filter shows of what it holds.
-TEST(TraceViewWindow, KeepsTheNewestRecordsAndCountsWhatTheFilterShows) {
-    ScopedTraceRuntimeDir runtimeDir;
-    platform::TraceWindowServer server;
-    ASSERT_EQ(server.Listen(platform::TraceSocketPath()),
-              platform::TraceWindowServer::ListenResult::Ok);
+TEST_F(TraceViewWindowTest, KeepsTheNewestRecordsAndCountsWhatTheFilterShows) {
     traceview::TraceViewWindow window(server);
     EXPECT_EQ(window.Keep(), 100000) << "the default cap";
     window.SetKeep(3);
@@ -223,11 +219,7 @@ TEST(TraceViewWindow, KeepsTheNewestRecordsAndCountsWhatTheFilterShows) {
 
 // Following, the newest row stays in view; scrolling up stops that, and the
 // rows read stay in place while records arrive and the oldest are dropped.
-TEST(TraceViewWindow, FollowsTheNewestRowUntilTheUserScrollsUp) {
-    ScopedTraceRuntimeDir runtimeDir;
-    platform::TraceWindowServer server;
-    ASSERT_EQ(server.Listen(platform::TraceSocketPath()),
-              platform::TraceWindowServer::ListenResult::Ok);
+TEST_F(TraceViewWindowTest, FollowsTheNewestRowUntilTheUserScrollsUp) {
     traceview::TraceViewWindow window(server);
     window.SetKeep(250);
     window.resize(800, 300);
@@ -262,11 +254,7 @@ TEST(TraceViewWindow, FollowsTheNewestRowUntilTheUserScrollsUp) {
 }
 
 // On a 1024-pixel screen the window opens with every button whole.
-TEST(TraceViewWindow, OpensNarrowerThan1024PixelsWithEveryButtonWhole) {
-    ScopedTraceRuntimeDir runtimeDir;
-    platform::TraceWindowServer server;
-    ASSERT_EQ(server.Listen(platform::TraceSocketPath()),
-              platform::TraceWindowServer::ListenResult::Ok);
+TEST_F(TraceViewWindowTest, OpensNarrowerThan1024PixelsWithEveryButtonWhole) {
     traceview::TraceViewWindow window(server);
     window.show();
     QCoreApplication::processEvents();
