@@ -4,6 +4,7 @@
 #include "tools/gemsim/Options.h"
 
 #include "buslink/Frame.h"
+#include "tests/gemsim/FrameOf.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,6 @@ using gemsim::GemSim;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-
-Bytes FrameOf(std::uint8_t ta, std::uint8_t sa, const Bytes& data) {
-    TBusMessage m;
-    m.TA = ta;
-    m.Len = static_cast<std::uint8_t>(data.size());
-    std::copy(data.begin(), data.end(), m.Data);
-    std::uint8_t frame[buslink::MaxFrameLength];
-    return Bytes(frame, frame + buslink::BuildFrame(m, sa, frame));
-}
 
 struct Sim {
     explicit Sim(gemsim::Options o = {})

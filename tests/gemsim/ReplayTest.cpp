@@ -5,6 +5,7 @@
 #include "tools/gemsim/Options.h"
 
 #include "buslink/Frame.h"
+#include "tests/gemsim/FrameOf.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +19,6 @@
 using gemsim::Bytes;
 
 namespace {
-
-Bytes FrameOf(std::uint8_t ta, std::uint8_t sa, const Bytes& data) {
-    TBusMessage m;
-    m.TA = ta;
-    m.Len = static_cast<std::uint8_t>(data.size());
-    std::copy(data.begin(), data.end(), m.Data);
-    std::uint8_t frame[buslink::MaxFrameLength];
-    return Bytes(frame, frame + buslink::BuildFrame(m, sa, frame));
-}
 
 Bytes operator+(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
