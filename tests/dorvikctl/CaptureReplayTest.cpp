@@ -2,6 +2,7 @@
 // by gemsim --replay --replay-strict to the same command: the same output,
 // exit status and history, and nothing unmatched.
 #include "tests/common/GemSimProcess.h"
+#include "tests/dorvikctl/RunDorvikctl.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,12 +21,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 
-struct CtlRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 // A folder with a copy of dorvikctl, where its gem.dat and history live.
 class ToolFolder {
 public:
@@ -38,19 +33,7 @@ public:
     QString Path(const QString& name) const { return dir_.filePath(name); }
 
     CtlRun Run(const GemSimProcess& sim, const QStringList& args) const {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (int n = 1; n <= 4; ++n)
-            env.insert(QStringLiteral("DORVIK_COM%1").arg(n), dir_.filePath("no-device"));
-        env.insert(QStringLiteral("DORVIK_COM2"), sim.PtyPath());
-        process.setProcessEnvironment(env);
-        process.start(program_, args);
-        EXPECT_TRUE(process.waitForFinished(30000)) << "dorvikctl did not end";
-        CtlRun run;
-        run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = process.readAllStandardOutput().toStdString();
-        run.err = process.readAllStandardError().toStdString();
-        return run;
+        return RunDorvikctl(program_, QDir(dir_.path()), sim.PtyPath(), args);
     }
 
     // The history's lines without their time stamps and devices.

@@ -4,6 +4,7 @@
 #include "tests/common/GemSimProcess.h"
 #include "tests/common/Pty.h"
 #include "tests/common/SpecialFiles.h"
+#include "tests/dorvikctl/RunDorvikctl.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,12 +31,6 @@ using ::testing::Not;
 using ::testing::SizeIs;
 using ::testing::StartsWith;
 
-struct CtlRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 class Dorvikctl : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -54,20 +49,7 @@ protected:
     }
 
     CtlRun Ctl(const QStringList& args) {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (int n = 1; n <= 4; ++n)
-            env.insert(QStringLiteral("DORVIK_COM%1").arg(n), dir_.filePath("no-device"));
-        if (sim_)
-            env.insert(QStringLiteral("DORVIK_COM2"), sim_->PtyPath());
-        process.setProcessEnvironment(env);
-        process.start(program_, args);
-        EXPECT_TRUE(process.waitForFinished(30000)) << "dorvikctl did not end";
-        CtlRun run;
-        run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = process.readAllStandardOutput().toStdString();
-        run.err = process.readAllStandardError().toStdString();
-        return run;
+        return RunDorvikctl(program_, QDir(dir_.path()), sim_ ? sim_->PtyPath() : QString(), args);
     }
 
     void WriteNames(const std::string& bytes) {

@@ -1,0 +1,36 @@
+#pragma once
+// Runs a copy of dorvikctl as a process, every COM port pointed at a device
+// that is not there but COM2, which is the given pseudo-terminal (none: COM2
+// is not there either).
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <string>
+
+struct CtlRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+inline CtlRun RunDorvikctl(const QString& program, const QDir& folder, const QString& com2,
+                           const QStringList& args) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (int n = 1; n <= 4; ++n)
+        env.insert(QStringLiteral("DORVIK_COM%1").arg(n), folder.filePath("no-device"));
+    if (!com2.isEmpty())
+        env.insert(QStringLiteral("DORVIK_COM2"), com2);
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    EXPECT_TRUE(process.waitForFinished(30000)) << "dorvikctl did not end";
+    CtlRun run;
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput().toStdString();
+    run.err = process.readAllStandardError().toStdString();
+    return run;
+}
