@@ -6,15 +6,6 @@
 
 #include <filesystem>
 
-namespace {
-
-std::string& exeNameOverride() {
-    static std::string name;
-    return name;
-}
-
-} // namespace
-
 std::string FlagNamesPath(const std::string& ExeName, TPathStyle Style) {
     const bool windows = Style == TPathStyle::Windows;
     const std::string delimiters = windows ? "\\/:" : "/";
@@ -41,9 +32,8 @@ std::string UserFilesFolder() {
     return platform::UserConfigFolder("dorvik");
 }
 
-std::string FlagNamesFileName() {
-    const std::string& name = exeNameOverride();
-    const std::string beside = FlagNamesPath(name.empty() ? platform::ExeName() : name);
+std::string FlagNamesFileName(const std::string& ExeName) {
+    const std::string beside = FlagNamesPath(ExeName);
     if (!platform::ToolFilesMayMoveToUserFolder())
         return beside;
     std::error_code ec;
@@ -67,17 +57,17 @@ std::string InstalledFlagNamesPath(const std::string& ExeName) {
     return (bin.parent_path() / "share" / "dorvik" / "gem.dat").string();
 }
 
-bool CopyInstalledFlagNames() {
+bool CopyInstalledFlagNames(const std::string& ExeName) {
 #ifdef _WIN32
+    (void)ExeName;
     return false;
 #else
     // A build folder has no share/dorvik beside its bin: nothing to copy there.
-    const std::string names = FlagNamesFileName();
+    const std::string names = FlagNamesFileName(ExeName);
     std::error_code ec;
     if (std::filesystem::symlink_status(names, ec).type() != std::filesystem::file_type::not_found)
         return false;
-    const std::string& name = exeNameOverride();
-    const std::string installed = InstalledFlagNamesPath(name.empty() ? platform::ExeName() : name);
+    const std::string installed = InstalledFlagNamesPath(ExeName);
     std::string bytes;
     if (!platform::ReadWholeFile(installed, bytes))
         return false;
@@ -85,11 +75,7 @@ bool CopyInstalledFlagNames() {
 #endif
 }
 
-std::string ToolFileName(const std::string& Name) {
-    const std::string names = FlagNamesFileName();
+std::string ToolFileName(const std::string& Name, const std::string& ExeName) {
+    const std::string names = FlagNamesFileName(ExeName);
     return names.substr(0, names.size() - std::string("gem.dat").size()) + Name;
-}
-
-void SetFlagNamesExeName(const std::string& ExeName) {
-    exeNameOverride() = ExeName;
 }
