@@ -2,7 +2,6 @@
 
 #include "platform/os/Application.h"
 #include "platform/os/UserFolders.h"
-#include "platform/os/WholeFile.h"
 
 #include <filesystem>
 
@@ -58,21 +57,12 @@ std::string InstalledFlagNamesPath(const std::string& ExeName) {
 }
 
 bool CopyInstalledFlagNames(const std::string& ExeName) {
-#ifdef _WIN32
-    (void)ExeName;
-    return false;
-#else
     // A build folder has no share/dorvik beside its bin: nothing to copy there.
     const std::string names = FlagNamesFileName(ExeName);
     std::error_code ec;
     if (std::filesystem::symlink_status(names, ec).type() != std::filesystem::file_type::not_found)
         return false;
-    const std::string installed = InstalledFlagNamesPath(ExeName);
-    std::string bytes;
-    if (!platform::ReadWholeFile(installed, bytes))
-        return false;
-    return platform::WriteWholeFile(names, bytes);
-#endif
+    return platform::CopyInstalledFile(InstalledFlagNamesPath(ExeName), names);
 }
 
 std::string ToolFileName(const std::string& Name, const std::string& ExeName) {
