@@ -102,11 +102,12 @@ THistoryEntry ParseHistoryLine(const std::string& Line) {
     return entry;
 }
 
-TConfigHistory::TConfigHistory(std::string FileName)
-    : FFileName(std::move(FileName)), FNow([] { return QDateTime::currentDateTime(); }) {}
+TConfigHistory::TConfigHistory(std::string FileName, std::string ExeName)
+    : FFileName(std::move(FileName)), FExeName(std::move(ExeName)),
+      FNow([] { return QDateTime::currentDateTime(); }) {}
 
 std::string TConfigHistory::FileName() const {
-    return FFileName.empty() ? ToolFileName(HistoryFileName) : FFileName;
+    return FFileName.empty() ? ToolFileName(HistoryFileName, FExeName) : FFileName;
 }
 
 bool TConfigHistory::ForEach(const TVisit& Visit, std::string* Why) const {

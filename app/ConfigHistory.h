@@ -10,6 +10,7 @@
 // long the file has grown: the last read line is looked for from the end.
 #include "app/GemSession.h"
 #include "buslink/FlagBytesText.h"
+#include "platform/os/Application.h"
 
 #include <QDateTime>
 
@@ -53,8 +54,9 @@ THistoryEntry ParseHistoryLine(const std::string& Line);
 class TConfigHistory {
 public:
     // FileName: the history file; empty for the tool's own, ToolFileName
-    // ("gem-history.log"), looked up anew on every call as gem.dat is.
-    explicit TConfigHistory(std::string FileName = {});
+    // ("gem-history.log") of the executable ExeName, looked up anew on every
+    // call as gem.dat is.
+    explicit TConfigHistory(std::string FileName = {}, std::string ExeName = platform::ExeName());
     std::string FileName() const;
 
     // The lines of the file in order, numbered from 1 (empty lines are not
@@ -102,5 +104,6 @@ private:
                         std::string* Why) const;
     bool Append(const std::string& Line, std::string* Why);
     std::string FFileName;
+    std::string FExeName;
     std::function<QDateTime()> FNow;
 };

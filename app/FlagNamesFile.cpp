@@ -2,18 +2,8 @@
 
 #include "platform/os/Application.h"
 #include "platform/os/UserFolders.h"
-#include "platform/os/WholeFile.h"
 
 #include <filesystem>
-
-namespace {
-
-std::string& exeNameOverride() {
-    static std::string name;
-    return name;
-}
-
-} // namespace
 
 std::string FlagNamesPath(const std::string& ExeName, TPathStyle Style) {
     const bool windows = Style == TPathStyle::Windows;
@@ -41,9 +31,8 @@ std::string UserFilesFolder() {
     return platform::UserConfigFolder("dorvik");
 }
 
-std::string FlagNamesFileName() {
-    const std::string& name = exeNameOverride();
-    const std::string beside = FlagNamesPath(name.empty() ? platform::ExeName() : name);
+std::string FlagNamesFileName(const std::string& ExeName) {
+    const std::string beside = FlagNamesPath(ExeName);
     if (!platform::ToolFilesMayMoveToUserFolder())
         return beside;
     std::error_code ec;
@@ -67,29 +56,16 @@ std::string InstalledFlagNamesPath(const std::string& ExeName) {
     return (bin.parent_path() / "share" / "dorvik" / "gem.dat").string();
 }
 
-bool CopyInstalledFlagNames() {
-#ifdef _WIN32
-    return false;
-#else
+bool CopyInstalledFlagNames(const std::string& ExeName) {
     // A build folder has no share/dorvik beside its bin: nothing to copy there.
-    const std::string names = FlagNamesFileName();
+    const std::string names = FlagNamesFileName(ExeName);
     std::error_code ec;
     if (std::filesystem::symlink_status(names, ec).type() != std::filesystem::file_type::not_found)
         return false;
-    const std::string& name = exeNameOverride();
-    const std::string installed = InstalledFlagNamesPath(name.empty() ? platform::ExeName() : name);
-    std::string bytes;
-    if (!platform::ReadWholeFile(installed, bytes))
-        return false;
-    return platform::WriteWholeFile(names, bytes);
-#endif
+    return platform::CopyInstalledFile(InstalledFlagNamesPath(ExeName), names);
 }
 
-std::string ToolFileName(const std::string& Name) {
-    const std::string names = FlagNamesFileName();
+std::string ToolFileName(const std::string& Name, const std::string& ExeName) {
+    const std::string names = FlagNamesFileName(ExeName);
     return names.substr(0, names.size() - std::string("gem.dat").size()) + Name;
-}
-
-void SetFlagNamesExeName(const std::string& ExeName) {
-    exeNameOverride() = ExeName;
 }

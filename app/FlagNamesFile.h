@@ -3,6 +3,7 @@
 // rule that moves it (and the configuration history) to the user's own
 // folder where the executable's folder takes no files. Reading and writing it
 // is the item list's text load and save.
+#include "platform/os/Application.h"
 #include "platform/os/PathStyle.h"
 
 #include <string>
@@ -27,9 +28,10 @@ TFilesPlace ChooseFilesPlace(bool NamesFileBesideExe, bool ExeFolderWritable,
 // ~/.config/dorvik.
 std::string UserFilesFolder();
 
-// The path of gem.dat by the rules above, built anew on every call. When it
-// lies in the user's folder, that folder is created if need be.
-std::string FlagNamesFileName();
+// The path of gem.dat by the rules above for the executable ExeName (this
+// one unless a test gives a path in a folder of its own), built anew on every
+// call. When it lies in the user's folder, that folder is created if need be.
+std::string FlagNamesFileName(const std::string& ExeName = platform::ExeName());
 
 // The names file an installed package brings along, with the 16 names of the
 // window's layout: <prefix>/share/dorvik/gem.dat for <prefix>/bin/<program>.
@@ -40,12 +42,7 @@ std::string InstalledFlagNamesPath(const std::string& ExeName);
 // there, whole or not at all. True when it copied one. A run from a build
 // folder (no installed names file), or one whose gem.dat is there, copies
 // nothing.
-bool CopyInstalledFlagNames();
+bool CopyInstalledFlagNames(const std::string& ExeName = platform::ExeName());
 
 // Another file of the tool, in the folder where gem.dat is.
-std::string ToolFileName(const std::string& Name);
-
-// Tests run many windows from one shared test binary: they point the path
-// rule at an executable path of their own (in a directory of their own).
-// An empty string restores the real executable's path.
-void SetFlagNamesExeName(const std::string& ExeName);
+std::string ToolFileName(const std::string& Name, const std::string& ExeName = platform::ExeName());

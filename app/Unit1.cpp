@@ -43,7 +43,8 @@ TForm1::TForm1(platform::TPlatformParts parts)
       SpeedButton1(component<platform::TSpeedButton>(this, "SpeedButton1")),
       CheckListBox1(component<TCheckListBox>(this, "CheckListBox1")),
       ComboBox1(component<platform::TComboBox>(this, "ComboBox1")),
-      Button1(component<platform::TButton>(this, "Button1")), FParts(std::move(parts)) {
+      Button1(component<platform::TButton>(this, "Button1")), FParts(std::move(parts)),
+      FHistory({}, FParts.exeName) {
     InitFormResources();
     // The toggle takes no focus, so a key of the window's own reaches it: F5
     // is a click on it (the same handler), wherever the focus is; held, once.
@@ -75,12 +76,13 @@ platform::TFormHandlers TForm1::Handlers() {
 // rows written back would not be the same bytes).
 void TForm1::LoadFlagNames() {
     // The first start of an installed tool takes the names the package brings.
-    CopyInstalledFlagNames();
+    CopyInstalledFlagNames(FParts.exeName);
     std::error_code ec;
-    FSaveFlagNames = std::filesystem::symlink_status(FlagNamesFileName(), ec).type() ==
-                     std::filesystem::file_type::not_found;
+    FSaveFlagNames =
+        std::filesystem::symlink_status(FlagNamesFileName(FParts.exeName), ec).type() ==
+        std::filesystem::file_type::not_found;
     try {
-        CheckListBox1->Items().LoadFromFile(FlagNamesFileName());
+        CheckListBox1->Items().LoadFromFile(FlagNamesFileName(FParts.exeName));
     } catch (const std::exception&) {
         Dialogs().ShowMessage("Could not load Flag names");
     }
@@ -90,7 +92,7 @@ void TForm1::SaveFlagNames() {
     if (!FSaveFlagNames)
         return;
     try {
-        CheckListBox1->Items().SaveToFile(FlagNamesFileName());
+        CheckListBox1->Items().SaveToFile(FlagNamesFileName(FParts.exeName));
     } catch (const std::exception&) {
         Dialogs().ShowMessage("Could not save Flag names");
     }

@@ -49,7 +49,7 @@ void InitTrace() {
     InitTrace(platform::ExeName());
 }
 
-void InitTrace(const std::string& exeName) {
+void InitTrace(const std::string& exeName, const platform::TraceWindowParts& sender) {
     // The state and the exit procedure are set up before the map is read, so
     // that a broken map still leaves a working facility behind. A second
     // set-up (tests start the program more than once) replaces the state; the
@@ -61,6 +61,7 @@ void InitTrace(const std::string& exeName) {
         state->OldExitProc = platform::ExitProc();
         platform::SetExitProc(TraceExitProc);
     }
+    state->Sender = sender;
     state->UnitNames.push_back(std::string(maptext::FileNamePart(exeName).substr(0, 255)));
     state->LineList.Add(new TRange);
     state->PublicList.Add(new TRange1);
@@ -106,7 +107,9 @@ void InitTraceReportingErrors(const std::string& exeName, platform::Dialogs& dia
 }
 
 void SendTrace(const void* ReturnAddress, std::uint8_t Level, const std::string& Msg) {
-    platform::TraceWindow viewer = platform::TraceWindow::Find();
+    // Without a state the viewer is still looked up, with the real parts.
+    platform::TraceWindow viewer =
+        platform::TraceWindow::Find(TraceState ? TraceState->Sender : platform::TraceWindowParts{});
     if (!viewer.IsValid() || !TraceState)
         return;
     TTraceState& state = *TraceState;

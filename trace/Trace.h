@@ -7,6 +7,7 @@
 // application object exists and before any window; the exit chain releases
 // everything at program exit (platform::RunExitProcs()).
 #include "platform/os/ExitChain.h"
+#include "platform/trace/TraceWindow.h"
 #include "trace/MapText.h"
 #include "trace/RangeList.h"
 #include "trace/TraceRecord.h"
@@ -33,6 +34,8 @@ struct TTraceState {
     std::array<std::uint8_t, TraceBufferSize> TraceBuffer;
     // The head of the exit chain before InitTrace, put back by TraceExitProc.
     platform::TExitProc OldExitProc = nullptr;
+    // What each record's viewer is found and waited on with.
+    platform::TraceWindowParts Sender;
 };
 
 // Created by InitTrace, reset by TraceExitProc: empty before and after, and
@@ -44,8 +47,9 @@ extern std::unique_ptr<TTraceState> TraceState;
 // EInOutError) after the tables, buffer and exit procedure are set up, with
 // what was read before the fault kept.
 void InitTrace();
-// The same for a given executable path (its map is read from beside it).
-void InitTrace(const std::string& exeName);
+// The same for a given executable path (its map is read from beside it), and
+// records sent with the given parts (the real ones by default).
+void InitTrace(const std::string& exeName, const platform::TraceWindowParts& sender = {});
 
 namespace platform {
 class Dialogs;

@@ -267,13 +267,11 @@ void BM_TraceToStalledViewerAfterATimeOut(benchmark::State& state) {
         return;
     }
     ManualClock clock; // stands still: every record falls in the pause
-    platform::SetTraceWindowClock(clock);
-    InitTrace(BENCH_EXE);
+    InitTrace(BENCH_EXE, {.pauseClock = &clock});
     Trace("the record that times out");
     for (auto _ : state)
         Trace("Send: 52 F0 22 C9 FE");
     platform::RunExitProcs();
-    platform::SetTraceWindowClock(platform::SystemClock());
 }
 BENCHMARK(BM_TraceToStalledViewerAfterATimeOut);
 

@@ -68,7 +68,7 @@ Report sendRecords(long records, pid_t viewer) {
         ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
-        if (ms.back() >= static_cast<double>(platform::TraceWindowTimeout().count()))
+        if (ms.back() >= static_cast<double>(platform::DefaultTraceWindowTimeout.count()))
             ++report.timedOut;
         if (i % RssStep == 0 && i / RssStep < 64)
             report.rss[i / RssStep] = rssKiB(viewer);

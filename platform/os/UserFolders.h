@@ -1,6 +1,7 @@
 #pragma once
 // The file-system questions behind where the tool keeps its files: whether a
-// folder takes new files, and the user's own configuration folder.
+// folder takes new files, the user's own configuration folder, and the first
+// start's copy of what an installed package brings.
 #include <string>
 
 namespace platform {
@@ -20,6 +21,11 @@ std::string UserConfigFolder(const std::string& Program);
 // the executable's folder takes no files. Not on Windows: there they stay
 // beside the executable.
 bool ToolFilesMayMoveToUserFolder();
+
+// A file an installed package brings in <prefix>/share/<program>, copied to
+// Target whole or not at all; true when it copied. Not on Windows, where the
+// tool's files lie beside the executable: nothing is copied there.
+bool CopyInstalledFile(const std::string& Installed, const std::string& Target);
 
 // Creates Folder and its missing parents (0700 for the ones it creates);
 // true when it exists afterwards.

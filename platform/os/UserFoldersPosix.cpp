@@ -1,6 +1,8 @@
 // The user folder questions that need the OS, on POSIX systems.
 #include "platform/os/UserFolders.h"
 
+#include "platform/os/WholeFile.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <pwd.h>
@@ -18,6 +20,13 @@ bool FolderWritable(const std::string& Folder) {
 
 bool ToolFilesMayMoveToUserFolder() {
     return true;
+}
+
+bool CopyInstalledFile(const std::string& Installed, const std::string& Target) {
+    std::string bytes;
+    if (!ReadWholeFile(Installed, bytes))
+        return false;
+    return WriteWholeFile(Target, bytes);
 }
 
 std::string HomeFolder() {

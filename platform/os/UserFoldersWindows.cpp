@@ -19,6 +19,10 @@ bool ToolFilesMayMoveToUserFolder() {
     return false;
 }
 
+bool CopyInstalledFile(const std::string&, const std::string&) {
+    return false;
+}
+
 std::string HomeFolder() {
     const char* home = std::getenv("HOME");
     return home ? home : "";

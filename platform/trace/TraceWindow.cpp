@@ -1,6 +1,5 @@
 #include "platform/trace/TraceWindow.h"
 
-#include <atomic>
 #include <utility>
 
 // GetSystemTime and the transport: one file per OS (TraceWindowPosix.cpp,
@@ -8,21 +7,9 @@
 
 namespace platform {
 
-namespace {
-std::atomic<long long> timeoutMs{DefaultTraceWindowTimeout.count()};
-}
-
-std::chrono::milliseconds TraceWindowTimeout() {
-    return std::chrono::milliseconds(timeoutMs.load());
-}
-
-void SetTraceWindowTimeout(std::chrono::milliseconds timeout) {
-    timeoutMs.store(timeout.count());
-}
-
 TraceWindow::TraceWindow(TraceWindow&& other) noexcept
     : handle_(std::exchange(other.handle_, invalid)), viewer_(other.viewer_),
-      deadline_(other.deadline_) {}
+      deadline_(other.deadline_), parts_(other.parts_) {}
 
 TraceWindow& TraceWindow::operator=(TraceWindow&& other) noexcept {
     if (this != &other) {
@@ -30,6 +17,7 @@ TraceWindow& TraceWindow::operator=(TraceWindow&& other) noexcept {
         handle_ = std::exchange(other.handle_, invalid);
         viewer_ = other.viewer_;
         deadline_ = other.deadline_;
+        parts_ = other.parts_;
     }
     return *this;
 }

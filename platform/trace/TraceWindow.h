@@ -11,11 +11,15 @@
 // little-endian) and the cbData record bytes, then waits for one byte of
 // answer, which the viewer sends once it has handled the record.
 // Tracing never freezes the tool: one record, connect included, holds the
-// sender at most TraceWindowTimeout() (0.2 s). A viewer that let a record time
+// sender at most the given timeout (0.2 s). A viewer that let a record time
 // out (stopped, hung, its backlog full) is not waited on again until it
-// answers: it gets no records for StalledViewerPause, measured on
-// TraceWindowClock() so that tests move it by hand, then one record as a try.
+// answers: it gets no records for StalledViewerPause, measured on the given
+// clock so that tests move it by hand, then one record as a try.
 // A try that times out starts another pause; an answer ends them.
+#ifndef _WIN32
+#include "platform/os/Clock.h"
+#endif
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -37,21 +41,23 @@ inline constexpr int TraceHeaderSize = 20; // socket transport only
 #ifndef _WIN32
 // Where the viewer listens, from the environment at the time of the call.
 std::string TraceSocketPath();
-
-class Clock;
-// The clock of the stalled viewer's pause: SystemClock() unless a test sets
-// its own (and sets SystemClock() back before its clock goes).
-const Clock& TraceWindowClock();
-void SetTraceWindowClock(const Clock& clock);
 #endif
 
-// Bound of one record, connect included; tests may shorten it.
+// Bound of one record, connect included.
 inline constexpr std::chrono::milliseconds DefaultTraceWindowTimeout{200};
-std::chrono::milliseconds TraceWindowTimeout();
-void SetTraceWindowTimeout(std::chrono::milliseconds timeout);
 
 // How long a viewer that let a record time out gets no records.
 inline constexpr std::chrono::seconds StalledViewerPause{5};
+
+// What the sender's waits are measured by, passed in: the real ones by
+// default, a test's own in tests. The clock is not owned and outlives every
+// viewer found with it. On Windows the message call has no bound of its own.
+struct TraceWindowParts {
+    std::chrono::milliseconds timeout = DefaultTraceWindowTimeout;
+#ifndef _WIN32
+    const Clock* pauseClock = &SystemClock(); // the stalled viewer's pause
+#endif
+};
 
 // One viewer found for one record.
 class TraceWindow {
@@ -59,7 +65,7 @@ public:
     // FindWindowA("TTraceForm", nullptr), or check the socket file, connect
     // and check the peer. An invalid result means: no viewer, or one that is
     // paused after a time-out.
-    static TraceWindow Find();
+    static TraceWindow Find(const TraceWindowParts& parts = {});
 
     TraceWindow() = default;
     TraceWindow(TraceWindow&& other) noexcept;
@@ -89,12 +95,13 @@ private:
     static constexpr std::intptr_t invalid = -1;
     explicit TraceWindow(std::intptr_t handle) : handle_(handle) {}
     TraceWindow(std::intptr_t handle, ViewerId viewer,
-                std::chrono::steady_clock::time_point deadline)
-        : handle_(handle), viewer_(viewer), deadline_(deadline) {}
+                std::chrono::steady_clock::time_point deadline, const TraceWindowParts& parts)
+        : handle_(handle), viewer_(viewer), deadline_(deadline), parts_(parts) {}
     void close();
     std::intptr_t handle_ = invalid;
     ViewerId viewer_;
     std::chrono::steady_clock::time_point deadline_;
+    TraceWindowParts parts_;
 };
 
 } // namespace platform

@@ -4,7 +4,6 @@
 #include "platform/os/Clock.h"
 #include "platform/os/LittleEndian.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -42,35 +41,21 @@ std::string TraceSocketPath() {
 }
 
 namespace {
-std::atomic<const Clock*> pauseClock{nullptr}; // the system clock
-} // namespace
-
-const Clock& TraceWindowClock() {
-    const Clock* clock = pauseClock.load();
-    return clock ? *clock : SystemClock();
-}
-
-void SetTraceWindowClock(const Clock& clock) {
-    pauseClock.store(&clock);
-}
-
-namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
 // The viewer that let the last record time out, and when it gets a try.
 class StalledViewer {
 public:
-    bool IsPaused(const TraceWindow::ViewerId& viewer) {
+    bool IsPaused(const TraceWindow::ViewerId& viewer, const Clock& clock) {
         std::lock_guard lock(mutex_);
-        return stalled_ && viewer_ == viewer && TraceWindowClock().Now() < retryAt_;
+        return stalled_ && viewer_ == viewer && clock.Now() < retryAt_;
     }
-    void TimedOut(const TraceWindow::ViewerId& viewer) {
+    void TimedOut(const TraceWindow::ViewerId& viewer, const Clock& clock) {
         std::lock_guard lock(mutex_);
         stalled_ = true;
         viewer_ = viewer;
-        retryAt_ = TraceWindowClock().Now() +
-                   std::chrono::milliseconds(StalledViewerPause).count() / MsPerDay;
+        retryAt_ = clock.Now() + std::chrono::milliseconds(StalledViewerPause).count() / MsPerDay;
     }
     void Answered(const TraceWindow::ViewerId& viewer) {
         std::lock_guard lock(mutex_);
@@ -82,7 +67,7 @@ private:
     std::mutex mutex_;
     bool stalled_ = false;
     TraceWindow::ViewerId viewer_;
-    double retryAt_ = 0; // days, as TraceWindowClock()
+    double retryAt_ = 0; // days, as the sender's pause clock
 };
 
 StalledViewer stalledViewer;
@@ -168,8 +153,8 @@ Outcome awaitAnswer(int fd, SteadyClock::time_point deadline) {
 
 } // namespace
 
-TraceWindow TraceWindow::Find() {
-    const auto deadline = SteadyClock::now() + TraceWindowTimeout();
+TraceWindow TraceWindow::Find(const TraceWindowParts& parts) {
+    const auto deadline = SteadyClock::now() + parts.timeout;
     const std::string path = TraceSocketPath();
     sockaddr_un addr{};
     if (path.size() >= sizeof addr.sun_path)
@@ -185,16 +170,16 @@ TraceWindow TraceWindow::Find() {
     const ViewerId viewer{static_cast<std::uint64_t>(st.st_dev),
                           static_cast<std::uint64_t>(st.st_ino),
                           st.st_ctim.tv_sec * std::int64_t{1000000000} + st.st_ctim.tv_nsec};
-    if (stalledViewer.IsPaused(viewer))
+    if (stalledViewer.IsPaused(viewer, *parts.pauseClock))
         return TraceWindow();
 
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return TraceWindow();
-    TraceWindow window(fd, viewer, deadline);
+    TraceWindow window(fd, viewer, deadline, parts);
     const Outcome connected = connectWithin(fd, addr, deadline);
     if (connected == Outcome::TimedOut)
-        stalledViewer.TimedOut(viewer);
+        stalledViewer.TimedOut(viewer, *parts.pauseClock);
     if (connected != Outcome::Done)
         return TraceWindow();
     // Only a viewer of the same user gets our records.
@@ -221,7 +206,7 @@ void TraceWindow::SendCopyData(std::uintptr_t wParam, const void* data, std::uin
     if (outcome == Outcome::Done)
         stalledViewer.Answered(viewer_);
     else if (outcome == Outcome::TimedOut)
-        stalledViewer.TimedOut(viewer_);
+        stalledViewer.TimedOut(viewer_, *parts_.pauseClock);
     close();
 }
 

@@ -13,7 +13,7 @@ void GetSystemTime(TSystemTime* out) {
     std::memcpy(out, &st, sizeof st);
 }
 
-TraceWindow TraceWindow::Find() {
+TraceWindow TraceWindow::Find(const TraceWindowParts&) {
     HWND wnd = ::FindWindowA(TraceWindowClass, nullptr);
     return wnd ? TraceWindow(reinterpret_cast<std::intptr_t>(wnd)) : TraceWindow();
 }

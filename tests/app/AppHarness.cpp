@@ -1,6 +1,5 @@
 #include "AppHarness.h"
 
-#include "app/FlagNamesFile.h"
 #include "platform/forms/Form.h"
 #include "platform/os/Application.h"
 #include "trace/Trace.h"
@@ -16,7 +15,7 @@ void AppHarness::SetUpTestSuite() {
         // Message boxes carry the application's name as their title. Only the name
         // is set: a display name would be appended to every window's caption.
         QApplication::setApplicationName(QStringLiteral("Dorvik"));
-        InitTrace();
+        InitTrace(platform::ExeName(), CountingSender());
         return true;
     }();
     (void)traced;
@@ -27,7 +26,7 @@ void AppHarness::SetUp() {
     catcher_ = std::make_unique<TraceCatcher>();
     ASSERT_TRUE(catcher_->IsListening());
     ASSERT_TRUE(home_.isValid());
-    SetFlagNamesExeName(home_.filePath("dorvik").toStdString());
+    exeName_ = home_.filePath("dorvik").toStdString();
     // No converter unless a test starts one: opening a missing device fails.
     for (int n = 1; n <= 4; ++n) {
         const std::string var = "DORVIK_COM" + std::to_string(n);
@@ -38,7 +37,6 @@ void AppHarness::SetUp() {
 
 void AppHarness::TearDown() {
     CloseWindow();
-    SetFlagNamesExeName("");
     for (int n = 1; n <= 4; ++n)
         unsetenv(("DORVIK_COM" + std::to_string(n)).c_str());
     sims_.clear();
@@ -56,7 +54,8 @@ GemSimProcess& AppHarness::StartSim(int port, const QStringList& args) {
 }
 
 void AppHarness::OpenWindow() {
-    platform::CreateForm(Form1, platform::TPlatformParts{.dialogs = &dialogs_});
+    platform::CreateForm(Form1,
+                         platform::TPlatformParts{.dialogs = &dialogs_, .exeName = exeName_});
     platform::SetMainForm(Form1);
     platform::CreateForm(Form2);
     Form1->show();

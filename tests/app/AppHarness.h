@@ -49,6 +49,9 @@ protected:
     std::unique_ptr<ScopedTraceRuntimeDir> runtimeDir_;
     std::unique_ptr<TraceCatcher> catcher_;
     QTemporaryDir home_;
+    // The executable's path the window places its files by: in home_ unless
+    // a test sets another before OpenWindow.
+    std::string exeName_;
     DialogRecorder dialogs_;
     std::vector<std::unique_ptr<GemSimProcess>> sims_;
 };

@@ -21,7 +21,8 @@ protected:
     // As the program opens its windows, with the port recorded into File.
     void OpenWindowCapturing(const QString& file) {
         platform::CreateForm(
-            Form1, WithCapture(platform::TPlatformParts{.dialogs = &dialogs_}, file.toStdString()));
+            Form1, WithCapture(platform::TPlatformParts{.dialogs = &dialogs_, .exeName = exeName_},
+                               file.toStdString()));
         platform::SetMainForm(Form1);
         platform::CreateForm(Form2);
         Form1->show();

@@ -35,7 +35,6 @@ TEST(FilesPlace, BesideTheExecutableUnlessItsFolderTakesNoFilesAndHoldsNone) {
 
 class FilesFolder : public ::testing::Test {
 protected:
-    void TearDown() override { SetFlagNamesExeName(""); }
     QTemporaryDir dir;
 };
 
@@ -43,9 +42,9 @@ TEST_F(FilesFolder, AWritableExecutableFolderKeepsGemDatAndTheHistoryBesideIt) {
     const std::string exeDir = dir.filePath("bin").toStdString();
     std::filesystem::create_directory(exeDir);
     ScopedEnv xdg("XDG_CONFIG_HOME", dir.filePath("config").toStdString());
-    SetFlagNamesExeName(exeDir + "/dorvik");
-    EXPECT_EQ(FlagNamesFileName(), exeDir + "/gem.dat");
-    EXPECT_EQ(ToolFileName("gem-history.log"), exeDir + "/gem-history.log");
+    const std::string exe = exeDir + "/dorvik";
+    EXPECT_EQ(FlagNamesFileName(exe), exeDir + "/gem.dat");
+    EXPECT_EQ(ToolFileName("gem-history.log", exe), exeDir + "/gem-history.log");
     EXPECT_FALSE(std::filesystem::exists(dir.filePath("config").toStdString()));
 }
 
@@ -60,10 +59,10 @@ TEST_F(FilesFolder, AnExecutableFolderThatTakesNoFilesMovesThemToTheUsersConfigF
     }
     const std::string config = dir.filePath("config").toStdString();
     ScopedEnv xdg("XDG_CONFIG_HOME", config);
-    SetFlagNamesExeName(exeDir + "/dorvik");
-    EXPECT_EQ(FlagNamesFileName(), config + "/dorvik/gem.dat");
+    const std::string exe = exeDir + "/dorvik";
+    EXPECT_EQ(FlagNamesFileName(exe), config + "/dorvik/gem.dat");
     EXPECT_TRUE(std::filesystem::is_directory(config + "/dorvik")); // ready for the save
-    EXPECT_EQ(ToolFileName("gem-history.log"), config + "/dorvik/gem-history.log");
+    EXPECT_EQ(ToolFileName("gem-history.log", exe), config + "/dorvik/gem-history.log");
     std::filesystem::permissions(exeDir, std::filesystem::perms::owner_all);
 }
 
@@ -71,8 +70,8 @@ TEST_F(FilesFolder, AnExecutableFolderThatTakesNoFilesMovesThemToTheUsersConfigF
 // report it where they always did.
 TEST_F(FilesFolder, AnExecutableFolderThatIsNotThereKeepsTheDescribedPath) {
     ScopedEnv xdg("XDG_CONFIG_HOME", dir.filePath("config").toStdString());
-    SetFlagNamesExeName(dir.filePath("gone/bin/dorvik").toStdString());
-    EXPECT_EQ(FlagNamesFileName(), dir.filePath("gone/bin/gem.dat").toStdString());
+    EXPECT_EQ(FlagNamesFileName(dir.filePath("gone/bin/dorvik").toStdString()),
+              dir.filePath("gone/bin/gem.dat").toStdString());
 }
 
 TEST_F(FilesFolder, WithoutXdgConfigHomeTheUsersFolderIsUnderHome) {

@@ -40,10 +40,8 @@ TEST(FlagNamesPath, WindowsPathsOfEveryKindGiveGemDatInTheExecutablesDirectory) 
         EXPECT_EQ(FlagNamesPath(c.exe, TPathStyle::Windows), c.namesFile) << c.exe;
 }
 
-TEST(FlagNamesPath, FollowsTheSeamThenTheRealExecutable) {
-    SetFlagNamesExeName("/somewhere/else/dorvik");
-    EXPECT_EQ(FlagNamesFileName(), "/somewhere/else/gem.dat");
-    SetFlagNamesExeName("");
+TEST(FlagNamesPath, FollowsTheGivenExecutableOrElseTheRealOne) {
+    EXPECT_EQ(FlagNamesFileName("/somewhere/else/dorvik"), "/somewhere/else/gem.dat");
     const std::string real = FlagNamesFileName();
     EXPECT_EQ(real, QDir(QCoreApplication::applicationDirPath()).filePath("gem.dat").toStdString());
 }

@@ -252,15 +252,15 @@ TEST_F(FlagNames, TheFirstStartOfAnInstalledToolTakesTheInstalledNames) {
     ASSERT_TRUE(names.open(QIODevice::WriteOnly));
     names.write(installed.data(), static_cast<qint64>(installed.size()));
     names.close();
-    SetFlagNamesExeName((prefix + "/bin/dorvik").toStdString());
+    exeName_ = (prefix + "/bin/dorvik").toStdString();
 
     OpenWindow();
     EXPECT_THAT(Messages(), Not(Contains("Could not load Flag names")));
     EXPECT_EQ(RowNames(),
               (std::vector<std::string>{"radio is present", "low fuel warning available"}));
     CloseWindow();
-    QFile copy(QString::fromStdString(FlagNamesFileName()));
-    ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << FlagNamesFileName();
+    QFile copy(QString::fromStdString(FlagNamesFileName(exeName_)));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << FlagNamesFileName(exeName_);
     EXPECT_EQ(copy.readAll().toStdString(), installed);
     copy.close();
 
@@ -268,14 +268,14 @@ TEST_F(FlagNames, TheFirstStartOfAnInstalledToolTakesTheInstalledNames) {
     ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
     copy.write("mine\r\n");
     copy.close();
-    EXPECT_FALSE(CopyInstalledFlagNames());
+    EXPECT_FALSE(CopyInstalledFlagNames(exeName_));
     OpenWindow();
     EXPECT_EQ(RowNames(), std::vector<std::string>{"mine"});
     CloseWindow();
 }
 
 TEST_F(FlagNames, ABuildFolderWithoutANamesFileStillSaysSo) {
-    EXPECT_FALSE(CopyInstalledFlagNames());
+    EXPECT_FALSE(CopyInstalledFlagNames(exeName_));
     OpenWindow();
     EXPECT_THAT(Messages(), Contains("Could not load Flag names"));
     EXPECT_EQ(RowNames().size(), 16u);
@@ -283,7 +283,7 @@ TEST_F(FlagNames, ABuildFolderWithoutANamesFileStillSaysSo) {
 }
 
 TEST_F(FlagNames, ASaveThatFailsIsReported) {
-    SetFlagNamesExeName(home_.filePath("gone/dorvik").toStdString());
+    exeName_ = home_.filePath("gone/dorvik").toStdString();
     OpenWindow();
     EXPECT_THAT(Messages(), Contains("Could not load Flag names"));
     EXPECT_EQ(RowNames().size(), 16u);

@@ -5,6 +5,10 @@
 
 #include <condition_variable>
 
+platform::TraceWindowParts CountingSender(const platform::Clock& pauseClock) {
+    return {.timeout = std::chrono::seconds(5), .pauseClock = &pauseClock};
+}
+
 bool ParseTraceRecord(const std::vector<std::uint8_t>& bytes, CaughtTrace& out) {
     TTraceFields fields;
     std::string why;
@@ -42,7 +46,6 @@ struct TraceCatcher::Impl {
     std::atomic<Mode> mode;
     platform::TraceWindowServer server;
     std::thread worker;
-    std::chrono::milliseconds oldTimeout{};
     std::atomic<bool> stopping{false};
     mutable std::mutex mutex;
     mutable std::condition_variable arrived;
@@ -82,12 +85,6 @@ struct TraceCatcher::Impl {
 
 TraceCatcher::TraceCatcher(Mode mode) : impl_(std::make_unique<Impl>()) {
     impl_->mode = mode;
-    // A test that counts records must not lose one because a loaded machine
-    // (two cores, a sanitizer build) kept this thread from answering within
-    // the sender's 0.2 s; the stall tests keep the real bound.
-    impl_->oldTimeout = platform::TraceWindowTimeout();
-    if (mode == Mode::Answer)
-        platform::SetTraceWindowTimeout(std::chrono::seconds(5));
     if (impl_->server.Listen(platform::TraceSocketPath()) ==
             platform::TraceWindowServer::ListenResult::Ok &&
         mode != Mode::Stalled)
@@ -105,7 +102,6 @@ TraceCatcher::~TraceCatcher() {
     impl_->server.Stop();
     if (impl_->worker.joinable())
         impl_->worker.join();
-    platform::SetTraceWindowTimeout(impl_->oldTimeout);
 }
 
 bool TraceCatcher::IsListening() const {

@@ -46,6 +46,12 @@ struct CaughtTrace {
     std::string MessageText;
 };
 
+// The sender's parts for a test that counts records: a loaded machine (two
+// cores, a sanitizer build) must not keep the catcher's thread from answering
+// within the real 0.2 s and so lose one. The stall tests keep the real bound.
+platform::TraceWindowParts
+CountingSender(const platform::Clock& pauseClock = platform::SystemClock());
+
 // Parses the record layout; false when lengths or NULs do not add up.
 bool ParseTraceRecord(const std::vector<std::uint8_t>& bytes, CaughtTrace& out);
 

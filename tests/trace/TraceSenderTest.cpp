@@ -51,14 +51,14 @@ long long millisOfDay(const platform::TSystemTime& t) {
 
 class TraceSenderTest : public ::testing::Test {
 protected:
-    void SetUp() override { InitTrace(); }
+    void SetUp() override { InitTrace(platform::ExeName(), CountingSender()); }
     void TearDown() override {
-        platform::SetTraceWindowClock(platform::SystemClock());
         platform::SetMainForm(nullptr);
         platform::RunExitProcs();
     }
-    // The stalled viewer's pause runs on this clock, moved by hand.
-    void UseManualClock() { platform::SetTraceWindowClock(clock); }
+    // The stalled viewer's pause runs on this clock, moved by hand, and a
+    // record is held no longer than the real bound.
+    void UseManualClock() { InitTrace(platform::ExeName(), {.pauseClock = &clock}); }
     ScopedTraceRuntimeDir runtimeDir;
     ManualClock clock;
 };
@@ -227,6 +227,7 @@ TEST_F(TraceSenderTest, AViewerStartedInPlaceOfAStalledOneIsNotPaused) {
         SenderProbeHello("times out");
     }
     TraceCatcher restarted; // at the same path, and maybe in the same inode
+    InitTrace(platform::ExeName(), CountingSender(clock));
     SenderProbeHello("to the new viewer");
     EXPECT_EQ(texts(restarted.Records()), std::vector<std::string>{"to the new viewer"});
 }
@@ -304,7 +305,7 @@ TEST_F(TraceSenderTest, WParamIsTheMainWindowOnceRegistered) {
 TEST(TraceWithoutMap, SendsLineZeroAndTheProgramNameAsLocation) {
     ScopedTraceRuntimeDir runtimeDir;
     QTemporaryDir dir;
-    InitTrace(dir.filePath("noprog.exe").toStdString());
+    InitTrace(dir.filePath("noprog.exe").toStdString(), CountingSender());
     TraceCatcher catcher;
     SenderProbeHello("x");
     platform::RunExitProcs();

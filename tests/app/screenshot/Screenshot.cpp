@@ -1,7 +1,6 @@
 // Takes the README's picture of the window: the tool against a converter
 // named in DORVIK_COM2, diagnostic started, flags read, then the window as
 // the X server shows it, saved to the path given. Run under xvfb-run.
-#include "app/FlagNamesFile.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "platform/os/Application.h"
@@ -28,9 +27,9 @@ int main(int argc, char** argv) {
     InitTrace();
     // The first start's "Could not load Flag names" would wait for a click.
     DialogRecorder dialogs;
-    const platform::TPlatformParts parts{.dialogs = &dialogs};
     QTemporaryDir home;
-    SetFlagNamesExeName(home.filePath("dorvik").toStdString());
+    const platform::TPlatformParts parts{.dialogs = &dialogs,
+                                         .exeName = home.filePath("dorvik").toStdString()};
 
     // The look of every start after the first: the names come from gem.dat,
     // which the first start's close writes.
