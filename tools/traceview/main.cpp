@@ -32,6 +32,27 @@ void onSignal(int) {
     }
 }
 
+// From before the socket exists until the handlers are in place, a
+// terminating signal waits instead of ending the program with the socket
+// file left behind; it is handled as soon as they are.
+sigset_t terminatingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&set, signal);
+    return set;
+}
+
+void holdTerminatingSignals() {
+    const sigset_t set = terminatingSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void releaseTerminatingSignals() {
+    const sigset_t set = terminatingSignals();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 void stopOnSignals() {
     struct sigaction action {};
     action.sa_handler = onSignal;
@@ -43,6 +64,7 @@ void stopOnSignals() {
 int printRecords(platform::TraceWindowServer& server) {
     stopOnSignal = &server;
     stopOnSignals();
+    releaseTerminatingSignals();
     std::signal(SIGPIPE, SIG_IGN);
     std::cout << "listening at " << server.Path() << std::endl;
     long malformed = 0;
@@ -117,6 +139,7 @@ int main(int argc, char** argv) {
         return commandLine.Answer(request);
     const bool print = commandLine.Parser().isSet(printOption);
 
+    holdTerminatingSignals();
     platform::TraceWindowServer server;
     std::string error;
     const bool listening = server.Listen(platform::TraceSocketPath(), &error) ==
@@ -131,10 +154,12 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     if (!listening) {
+        releaseTerminatingSignals();
         QMessageBox::critical(nullptr, "Trace viewer", QString::fromLocal8Bit(error.c_str()));
         return 1;
     }
     quitOnSignals(app);
+    releaseTerminatingSignals();
     traceview::TraceViewWindow window(server);
     window.SetKeep(keep);
     window.show();
