@@ -2,6 +2,7 @@
 
 #include "app/FlagNamesFile.h"
 #include "platform/os/AppendFile.h"
+#include "platform/os/LocalTimeText.h"
 #include "platform/os/RegularFile.h"
 #include "platform/serial/ComPort.h"
 
@@ -48,14 +49,8 @@ std::string WriteOutcomeText(TWriteOutcome Outcome) {
 }
 
 std::string HistoryTime(const QDateTime& When) {
-    // The time as the clock gave it (local time); Qt would write a zero
-    // offset as "Z", the history always gives it in digits.
-    const int offset = When.offsetFromUtc();
-    const int minutes = (offset < 0 ? -offset : offset) / 60;
-    char zone[16];
-    std::snprintf(zone, sizeof zone, "%c%02d:%02d", offset < 0 ? '-' : '+', minutes / 60,
-                  minutes % 60);
-    return When.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString() + zone;
+    // The time as the clock gave it (local time).
+    return platform::LocalTimeText(When, QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 }
 
 std::string HistoryPortText(const std::string& PortName) {

@@ -1,6 +1,7 @@
 #include "platform/serial/PortCapture.h"
 
 #include "platform/os/AnsiText.h"
+#include "platform/os/LocalTimeText.h"
 
 #include <QDateTime>
 
@@ -15,12 +16,7 @@ constexpr const char* FormatLine = "# dorvik-capture 1";
 // Local time with milliseconds and the offset from UTC in digits:
 // "2026-12-16T10:15:02.123+01:00".
 std::string StartedText(const QDateTime& When) {
-    const int offset = When.offsetFromUtc();
-    const int minutes = (offset < 0 ? -offset : offset) / 60;
-    char zone[16];
-    std::snprintf(zone, sizeof zone, "%c%02d:%02d", offset < 0 ? '-' : '+', minutes / 60,
-                  minutes % 60);
-    return When.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString() + zone;
+    return platform::LocalTimeText(When, QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
 // The device as it is, each call passed on and its bytes recorded.
