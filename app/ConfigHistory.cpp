@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <random>
 
 namespace {
 
@@ -15,6 +17,7 @@ constexpr const char* HistoryFileName = "gem-history.log";
 constexpr const char* ReadKind = "read";
 constexpr const char* WriteKind = "write";
 constexpr const char* WriteArrow = " -> ";
+constexpr const char* RunPrefix = "run ";
 
 std::vector<std::string> split(const std::string& text, char separator) {
     std::vector<std::string> parts;
@@ -28,24 +31,60 @@ std::vector<std::string> split(const std::string& text, char separator) {
     }
 }
 
+std::string withoutTrailingBlanks(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+bool isRun(const std::string& field) {
+    return field.rfind(RunPrefix, 0) == 0;
+}
+
+// The outcome field of a write line: the word, and when written ahead, blanks
+// up to the longest word, so that any outcome fits in its place.
+std::string outcomeField(TWriteOutcome Outcome, bool Padded) {
+    std::string field = WriteOutcomeText(Outcome);
+    if (Padded)
+        field.resize(WriteOutcomeWidth(), ' ');
+    return field;
+}
+
+std::string writeLine(const std::string& Time, const std::string& Port, const TWrittenFlags& Before,
+                      const TWrittenFlags& Written, const std::string& Run, const std::string& Outcome) {
+    return Time + "\t" + WriteKind + "\t" + Port + "\t" + FlagBytesText(Before) + WriteArrow +
+           FlagBytesText(Written) + "\t" + Run + "\t" + Outcome + "\n";
+}
+
+// The size of the file, -1 when it cannot be known.
+std::int64_t fileSize(const std::string& FileName) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(FileName, ec);
+    return ec ? -1 : static_cast<std::int64_t>(size);
+}
+
+// The outcome recorded for a write, from the outcome of its own answer and
+// what the read-back found (none when it failed or was not made).
+TWriteOutcome outcomeAsItIs(TWriteOutcome Answer, const TWrittenFlags& Before,
+                            const TWrittenFlags& Written, const std::optional<TWrittenFlags>& Held) {
+    if (Answer == TWriteOutcome::Ok) {
+        if (Held && *Held != Written)
+            return TWriteOutcome::Mismatch;
+        return Written == Before ? TWriteOutcome::Unchanged : TWriteOutcome::Ok;
+    }
+    if (!Held)
+        // Never echoed: the request may never have left; otherwise it may have landed.
+        return Answer == TWriteOutcome::NoEcho ? Answer : TWriteOutcome::NotReadBack;
+    if (*Held == Written)
+        return Written == Before ? TWriteOutcome::Unchanged : TWriteOutcome::OkAnswerLost;
+    if (*Held == Before)
+        return Answer; // it did not land
+    return TWriteOutcome::Mismatch;
+}
+
 } // namespace
 
 std::string WriteOutcomeText(TWriteOutcome Outcome) {
-    switch (Outcome) {
-    case TWriteOutcome::Ok:
-        return "ok";
-    case TWriteOutcome::Unchanged:
-        return "unchanged";
-    case TWriteOutcome::NoReply:
-        return "no reply";
-    case TWriteOutcome::NoEcho:
-        return "no echo";
-    case TWriteOutcome::WrongAnswer:
-        return "wrong answer";
-    case TWriteOutcome::Mismatch:
-        return "mismatch";
-    }
-    return "?";
+    return std::string(WriteOutcomeRow(Outcome).Text);
 }
 
 std::string HistoryTime(const QDateTime& When) {
@@ -57,26 +96,54 @@ std::string HistoryPortText(const std::string& PortName) {
     return PortName + " " + platform::ComDevicePath(PortName);
 }
 
-std::string ReadLine(const std::string& Time, const std::string& Port, const TReadFlags& Flags) {
-    return Time + "\t" + ReadKind + "\t" + Port + "\t" + FlagBytesText(Flags) + "\n";
+std::string ThisHistoryRun() {
+    static const std::string run = [] {
+        std::random_device device;
+        std::mt19937_64 generator((static_cast<std::uint64_t>(device()) << 32) ^ device());
+        char hex[13];
+        std::snprintf(hex, sizeof hex, "%012llx",
+                      static_cast<unsigned long long>(generator() & 0xFFFFFFFFFFFFull));
+        return std::string(RunPrefix) + hex;
+    }();
+    return run;
+}
+
+std::string ReadLine(const std::string& Time, const std::string& Port, const TReadFlags& Flags,
+                     const std::string& Run) {
+    return Time + "\t" + ReadKind + "\t" + Port + "\t" + FlagBytesText(Flags) + "\t" + Run + "\n";
 }
 
 std::string WriteLine(const std::string& Time, const std::string& Port, const TWrittenFlags& Before,
-                      const TWrittenFlags& Written, TWriteOutcome Outcome) {
-    return Time + "\t" + WriteKind + "\t" + Port + "\t" + FlagBytesText(Before) + WriteArrow +
-           FlagBytesText(Written) + "\t" + WriteOutcomeText(Outcome) + "\n";
+                      const TWrittenFlags& Written, const std::string& Run,
+                      TWriteOutcome Outcome) {
+    return writeLine(Time, Port, Before, Written, Run, outcomeField(Outcome, false));
+}
+
+TWriteOutcome THistoryEntry::OutcomeOf() const {
+    return WriteOutcomeOfText(Outcome).value_or(TWriteOutcome::Pending);
+}
+
+std::string THistoryEntry::Shown() const {
+    if (Kind != TKind::Write || Outcome != WriteOutcomeText(TWriteOutcome::Pending))
+        return Line;
+    return Line.substr(0, Line.size() - Outcome.size()) + InterruptedText;
 }
 
 THistoryEntry ParseHistoryLine(const std::string& Line) {
     THistoryEntry entry;
-    entry.Line = Line;
-    const std::vector<std::string> fields = split(Line, '\t');
-    if (fields.size() == 4 && fields[1] == ReadKind) {
+    entry.Line = withoutTrailingBlanks(Line);
+    const std::vector<std::string> fields = split(entry.Line, '\t');
+    // Lines of earlier versions have no run field.
+    if (fields.size() >= 4 && fields.size() <= 5 && fields[1] == ReadKind &&
+        (fields.size() == 4 || isRun(fields[4]))) {
         if (const auto flags = ParseFlagBytes<gem::ReadFlagBytes>(fields[3])) {
             entry.Kind = THistoryEntry::TKind::Read;
             entry.Flags = *flags;
+            if (fields.size() == 5)
+                entry.Run = fields[4];
         }
-    } else if (fields.size() == 5 && fields[1] == WriteKind) {
+    } else if (fields.size() >= 5 && fields.size() <= 6 && fields[1] == WriteKind &&
+               (fields.size() == 5 || isRun(fields[4]))) {
         const std::size_t arrow = fields[3].find(WriteArrow);
         if (arrow != std::string::npos) {
             const auto before = ParseFlagBytes<gem::WrittenFlagBytes>(fields[3].substr(0, arrow));
@@ -86,7 +153,9 @@ THistoryEntry ParseHistoryLine(const std::string& Line) {
                 entry.Kind = THistoryEntry::TKind::Write;
                 entry.Before = *before;
                 entry.Written = *written;
-                entry.Outcome = fields[4];
+                entry.Outcome = fields.back();
+                if (fields.size() == 6)
+                    entry.Run = fields[4];
             }
         }
     }
@@ -98,7 +167,7 @@ THistoryEntry ParseHistoryLine(const std::string& Line) {
 }
 
 TConfigHistory::TConfigHistory(std::string FileName, std::string ExeName)
-    : FFileName(std::move(FileName)), FExeName(std::move(ExeName)),
+    : FFileName(std::move(FileName)), FExeName(std::move(ExeName)), FRun(ThisHistoryRun()),
       FNow([] { return QDateTime::currentDateTime(); }) {}
 
 std::string TConfigHistory::FileName() const {
@@ -158,140 +227,95 @@ bool TConfigHistory::Load(std::vector<THistoryEntry>& Entries, std::string* Why)
         Why);
 }
 
-bool TConfigHistory::ForEachFromEnd(std::int64_t Reach,
-                                    const std::function<bool(const THistoryEntry&)>& Visit,
-                                    std::string* Why) const {
-    platform::TOpenResult opened;
-    std::string why;
-    const platform::UniqueFile file = platform::OpenRegularFile(FileName(), &opened, &why);
-    if (opened == platform::TOpenResult::Missing)
-        return true;
-    if (!file) {
-        if (Why)
-            *Why = why;
-        return false;
-    }
-    const std::int64_t size = platform::OpenFileSize(file.get());
-    if (size < 0) {
-        if (Why)
-            *Why = "cannot read";
-        return false;
-    }
-    const std::int64_t stop = Reach < 0 ? 0 : std::max<std::int64_t>(0, size - Reach);
-    constexpr std::int64_t Block = 16 * 1024;
-    std::string tail; // the start of the line that the block read last cut
-    std::vector<char> block;
-    for (std::int64_t at = size; at > stop;) {
-        const std::int64_t from = std::max(stop, at - Block);
-        block.resize(static_cast<std::size_t>(at - from));
-        if (!platform::SeekOpenFile(file.get(), from) ||
-            std::fread(block.data(), 1, block.size(), file.get()) != block.size()) {
-            if (Why)
-                *Why = "cannot read";
-            return false;
-        }
-        at = from;
-        // Lines whole within block + tail, from the last to the first; the
-        // first piece may go on in the block before.
-        std::string text(block.begin(), block.end());
-        text += tail;
-        std::size_t end = text.size();
-        for (;;) {
-            const std::size_t nl = end == 0 ? std::string::npos : text.rfind('\n', end - 1);
-            if (nl == std::string::npos)
-                break;
-            std::string line = text.substr(nl + 1, end - nl - 1);
-            end = nl;
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            if (!line.empty() && !Visit(ParseHistoryLine(line)))
+bool TConfigHistory::FindUndo(const std::string& Port, TUndoFinding& Finding,
+                              std::string* Why) const {
+    Finding = {};
+    int lastReadNumber = 0;
+    TReadFlags lastRead{};
+    return ForEach(
+        [&](int Number, const THistoryEntry& Entry) {
+            if (Entry.Kind == THistoryEntry::TKind::Unknown || Entry.Port != Port)
                 return true;
-        }
-        tail = text.substr(0, end);
-        // No line of the history is that long: what is left is not one.
-        if (tail.size() > Block)
-            tail.clear();
-    }
-    // The file's first line, when the reach went back to the start.
-    if (stop == 0) {
-        if (!tail.empty() && tail.back() == '\r')
-            tail.pop_back();
-        if (!tail.empty())
-            Visit(ParseHistoryLine(tail));
-    }
-    return true;
-}
-
-bool TConfigHistory::LastRead(std::optional<TReadFlags>& Flags, std::string* Why) const {
-    Flags.reset();
-    return ForEachFromEnd(
-        LastReadReach,
-        [&](const THistoryEntry& Entry) {
-            if (Entry.Kind != THistoryEntry::TKind::Read)
-                return true;
-            Flags = Entry.Flags;
-            return false;
-        },
-        Why);
-}
-
-bool TConfigHistory::LastWrite(const std::string& Port, std::optional<THistoryEntry>& Entry,
-                               std::string* Why) const {
-    Entry.reset();
-    return ForEachFromEnd(
-        -1,
-        [&](const THistoryEntry& E) {
-            if (E.Kind != THistoryEntry::TKind::Write || E.Port != Port ||
-                E.Outcome != WriteOutcomeText(TWriteOutcome::Ok))
-                return true;
-            Entry = E;
-            return false;
+            if (Entry.Kind == THistoryEntry::TKind::Write && Entry.Landed() != TLanded::No) {
+                Finding = {};
+                Finding.WriteNumber = Number;
+                Finding.Write = Entry;
+                if (lastReadNumber > 0 && WrittenPart(lastRead) == Entry.Before)
+                    Finding.BeforeNumber = lastReadNumber;
+            } else if (Finding.WriteNumber > 0 && Finding.LaterNumber == 0 &&
+                       (Entry.Run.empty() || Entry.Run != Finding.Write.Run)) {
+                Finding.LaterNumber = Number;
+                Finding.Later = Entry;
+            }
+            if (Entry.Kind == THistoryEntry::TKind::Read) {
+                lastReadNumber = Number;
+                lastRead = Entry.Flags;
+            }
+            return true;
         },
         Why);
 }
 
 bool TConfigHistory::RecordRead(const std::string& Port, const TReadFlags& Flags,
                                 std::string* Why) {
-    std::optional<TReadFlags> last;
-    if (!LastRead(last, Why))
+    const std::string name = FileName();
+    if (FOwnRead && FOwnRead->Port == Port && FOwnRead->Flags == Flags &&
+        fileSize(name) == FOwnRead->End)
+        return true; // this run's last line, and still the file's last
+    const std::string line = ReadLine(HistoryTime(FNow()), Port, Flags, FRun);
+    std::int64_t at = 0;
+    if (!Append(line, Why, &at))
         return false;
-    if (last == Flags)
-        return true; // already the last read line
-    return Append(ReadLine(HistoryTime(FNow()), Port, Flags), Why);
+    FOwnRead = TOwnRead{Port, Flags, at + static_cast<std::int64_t>(line.size())};
+    return true;
 }
 
 bool TConfigHistory::RecordWrite(const std::string& Port, const TWrittenFlags& Before,
                                  const TWrittenFlags& Written, TWriteOutcome Outcome,
                                  std::string* Why) {
-    return Append(WriteLine(HistoryTime(FNow()), Port, Before, Written, Outcome), Why);
+    return Append(WriteLine(HistoryTime(FNow()), Port, Before, Written, FRun, Outcome), Why);
+}
+
+bool TConfigHistory::RecordWriteAhead(const std::string& Port, const TReadFlags& Before,
+                                      const TBusMessage& Write, std::string* Why) {
+    FAhead.reset();
+    bool written = RecordRead(Port, Before, Why);
+    const TWrittenFlags before = WrittenPart(Before);
+    const TWrittenFlags carried = TGemSession::WrittenFlagsOf(Write);
+    const std::string line = writeLine(HistoryTime(FNow()), Port, before, carried, FRun,
+                                       outcomeField(TWriteOutcome::Pending, true));
+    std::int64_t at = 0;
+    if (!Append(line, written ? Why : nullptr, &at))
+        return false;
+    const std::int64_t outcomeAt =
+        at + static_cast<std::int64_t>(line.size() - 1 - WriteOutcomeWidth());
+    FAhead = TAhead{Port, before, carried, outcomeAt};
+    return written;
 }
 
 bool TConfigHistory::RecordWriteAndReadBack(const std::string& Port, const TReadFlags& Before,
                                             const TBusMessage& Write, const TGemSession& Session,
                                             TWriteOutcome& Outcome, std::string* Why) {
-    if (Outcome == TWriteOutcome::Ok && Session.ConfigRead() &&
-        !TGemSession::Holds(Session.GemConfig, Write))
-        Outcome = TWriteOutcome::Mismatch;
-    else if (Outcome == TWriteOutcome::Ok &&
-             WrittenPart(Before) == TGemSession::WrittenFlagsOf(Write))
-        Outcome = TWriteOutcome::Unchanged;
-    bool written =
-        RecordWrite(Port, WrittenPart(Before), TGemSession::WrittenFlagsOf(Write), Outcome, Why);
+    const TWrittenFlags before = WrittenPart(Before);
+    const TWrittenFlags carried = TGemSession::WrittenFlagsOf(Write);
+    std::optional<TWrittenFlags> held;
+    if (Session.ConfigRead())
+        held = WrittenPart(Session.LastReadFlags());
+    Outcome = outcomeAsItIs(Outcome, before, carried, held);
+
+    bool written;
+    const std::optional<TAhead> ahead = std::exchange(FAhead, std::nullopt);
+    if (ahead && ahead->Port == Port && ahead->Before == before && ahead->Written == carried)
+        written = platform::OverwriteInFile(FileName(), ahead->OutcomeAt,
+                                            outcomeField(TWriteOutcome::Pending, true),
+                                            outcomeField(Outcome, true), Why);
+    else
+        written = RecordWrite(Port, before, carried, Outcome, Why);
     if (Session.ConfigRead())
         written = RecordRead(Port, Session.LastReadFlags(), written ? Why : nullptr) && written;
     return written;
 }
 
-bool TConfigHistory::Append(const std::string& Line, std::string* Why) {
-    // A last line left without its end (by another writer, or cut short)
-    // gets one first, so the new line is a line of its own.
-    const std::string name = FileName();
-    char last = '\n';
-    if (const platform::UniqueFile file = platform::OpenRegularFile(name)) {
-        const std::int64_t size = platform::OpenFileSize(file.get());
-        if (size > 0 && platform::SeekOpenFile(file.get(), size - 1) &&
-            std::fread(&last, 1, 1, file.get()) != 1)
-            last = '\n';
-    }
-    return platform::AppendToFile(name, last == '\n' ? Line : "\n" + Line, Why);
+bool TConfigHistory::Append(const std::string& Line, std::string* Why, std::int64_t* At) {
+    return platform::AppendLine(FileName(), Line, Why, At);
 }

@@ -1,13 +1,23 @@
 #pragma once
 // The history of configurations, gem-history.log beside gem.dat: one
-// tab-separated line for every read that found flags other than the last read
-// line holds, and one for every write attempt with its outcome:
+// tab-separated line for every read (the first of each run, then each that
+// found other flags than this run's last line holds), and one for every write
+// attempt, written ahead before its request goes out and completed in place
+// with its outcome:
 //   2026-12-16T10:15:02+01:00 <TAB> read <TAB> COM2 /dev/ttyUSB0 <TAB> 81 40 00 00 00
+//   <TAB> run 3f09a1c2b7de
 //   2026-12-16T10:15:09+01:00 <TAB> write <TAB> COM2 /dev/ttyUSB0 <TAB> 81 40 00 00 -> 89 40 00 00
-//   <TAB> ok
+//   <TAB> run 3f09a1c2b7de <TAB> ok
+// "run" names the process that wrote the line (one window, or one dorvikctl
+// command), so undo can tell whether anyone else has been at the port since a
+// write. A write line is first appended with the outcome "pending" and room
+// for the longest outcome (blanks); when the outcome is known it is written
+// over that field in place, so the line never moves and needs no more room. A
+// line left "pending" is a write whose tool was ended meanwhile: it may have
+// landed. Lines of earlier versions have no "run" field and are still read.
 // The window and dorvikctl append to the same file; each line goes out whole
-// and is on disk before the call returns. Recording costs the same however
-// long the file has grown: the last read line is looked for from the end.
+// or not at all and is on disk before the call returns. Recording costs the
+// same however long the file has grown.
 #include "app/GemSession.h"
 #include "buslink/FlagBytesText.h"
 #include "platform/os/Application.h"
@@ -23,7 +33,7 @@
 #include <string>
 #include <vector>
 
-// "ok", "unchanged", "no reply", "no echo", "wrong answer", "mismatch".
+// The outcome's word in the history: "ok", "pending", "no reply" ...
 std::string WriteOutcomeText(TWriteOutcome Outcome);
 
 // Local time with its offset from UTC: "2026-12-16T10:15:02+01:00".
@@ -33,9 +43,14 @@ std::string HistoryTime(const QDateTime& When);
 // "COM2 /dev/ttyUSB0" (a device path names itself twice).
 std::string HistoryPortText(const std::string& PortName);
 
-std::string ReadLine(const std::string& Time, const std::string& Port, const TReadFlags& Flags);
+// This process's run, as its lines name it: "run " and 12 hex digits.
+std::string ThisHistoryRun();
+
+std::string ReadLine(const std::string& Time, const std::string& Port, const TReadFlags& Flags,
+                     const std::string& Run);
 std::string WriteLine(const std::string& Time, const std::string& Port, const TWrittenFlags& Before,
-                      const TWrittenFlags& Written, TWriteOutcome Outcome);
+                      const TWrittenFlags& Written, const std::string& Run,
+                      TWriteOutcome Outcome);
 
 // One line of the file, as far as it could be understood.
 struct THistoryEntry {
@@ -43,13 +58,38 @@ struct THistoryEntry {
     TKind Kind = TKind::Unknown;
     std::string Time;
     std::string Port;
+    std::string Run;         // "run ..."; empty in lines of earlier versions
     TReadFlags Flags{};      // a read's five flag bytes
     TWrittenFlags Before{};  // a write's: the flags it was built on
     TWrittenFlags Written{}; // a write's: what it carried
-    std::string Outcome;     // a write's outcome text
-    std::string Line;        // the line as it stands, without its end
+    std::string Outcome;     // a write's outcome word, without the room left after it
+    std::string Line;        // the line as it stands, without its end and trailing blanks
+
+    // A write's outcome; Pending for a word of no outcome known here.
+    TWriteOutcome OutcomeOf() const;
+    // Whether a write is known to have changed the module.
+    TLanded Landed() const { return WriteOutcomeRow(OutcomeOf()).Landed; }
+    // The line as `history` shows it: a write left pending says it was interrupted.
+    std::string Shown() const;
 };
 THistoryEntry ParseHistoryLine(const std::string& Line);
+
+// How `history` shows a write whose tool ended before its outcome was known.
+inline constexpr const char* InterruptedText = "interrupted: may have landed";
+
+// What undo needs to know of the history of one port, by entry number.
+struct TUndoFinding {
+    // The last write on the port that landed or may have landed.
+    int WriteNumber = 0;
+    THistoryEntry Write;
+    // The first entry on the port after it from another run (0: none): the
+    // module may be another vehicle's now, or changed by someone else.
+    int LaterNumber = 0;
+    THistoryEntry Later;
+    // The last read on the port before the write holding the flags it was
+    // built on (0: none), which `restore` takes.
+    int BeforeNumber = 0;
+};
 
 class TConfigHistory {
 public:
@@ -68,42 +108,60 @@ public:
     // Every line of the file, in order.
     bool Load(std::vector<THistoryEntry>& Entries, std::string* Why = nullptr) const;
 
-    // The flags of the file's last read line, looked for in its last
-    // LastReadReach bytes only; none when there is none there.
-    static constexpr std::int64_t LastReadReach = 256 * 1024;
-    bool LastRead(std::optional<TReadFlags>& Flags, std::string* Why = nullptr) const;
-    // The last write line of Port (as HistoryPortText names it) with the
-    // outcome "ok", looked for from the end of the file.
-    bool LastWrite(const std::string& Port, std::optional<THistoryEntry>& Entry,
-                   std::string* Why = nullptr) const;
+    // What undo on Port (as HistoryPortText names it) would revert, and
+    // whether another run has been at the port since. WriteNumber 0: none.
+    bool FindUndo(const std::string& Port, TUndoFinding& Finding, std::string* Why = nullptr) const;
 
-    // Appends a read line unless the last read line of the file (within
-    // LastReadReach of its end) holds the same flags. Called after every successful read, and again
-    // before a write goes out, so the read a write is built on is on disk first.
+    // Appends a read line, unless this run's own last line is the file's last
+    // line and is a read of the same flags on the same port: every run's first
+    // read is on file, and a run that reads the same flags again and again
+    // adds one line.
     bool RecordRead(const std::string& Port, const TReadFlags& Flags, std::string* Why = nullptr);
+    // A write line with its outcome, whole.
     bool RecordWrite(const std::string& Port, const TWrittenFlags& Before,
                      const TWrittenFlags& Written, TWriteOutcome Outcome,
                      std::string* Why = nullptr);
-    // After a write (Write, built on the read Before) and its read-back, whose
-    // answer Session holds when it succeeded: the write's line, then the
-    // read-back's. An answered write that the read-back does not hold is
-    // recorded, and left in Outcome, as a mismatch; an answered write that
-    // changes no bit of what it was built on, as unchanged. False, with Why of the
-    // first failure, when a line could not be written.
+    // Before a write (Write, built on the read Before) goes out: the read it
+    // is built on, then its line with the outcome pending. False, with Why of
+    // the first failure, when a line could not be written; the write goes out
+    // all the same.
+    bool RecordWriteAhead(const std::string& Port, const TReadFlags& Before,
+                          const TBusMessage& Write, std::string* Why = nullptr);
+    // After the write and its read-back, whose answer Session holds when it
+    // succeeded: the write's outcome as it is (Outcome, the outcome by the
+    // write's own answer, becomes the recorded one), written into the line
+    // written ahead (or a whole line when there is none), then the
+    // read-back's line. An answered write that the read-back does not hold is
+    // a mismatch; one that changes no bit, unchanged; an unanswered one that
+    // the read-back holds, ok (answer lost); one not read back, not read back.
     bool RecordWriteAndReadBack(const std::string& Port, const TReadFlags& Before,
                                 const TBusMessage& Write, const TGemSession& Session,
                                 TWriteOutcome& Outcome, std::string* Why = nullptr);
 
     // The clock of the time stamps; tests set a fixed one.
     void SetClock(std::function<QDateTime()> Now) { FNow = std::move(Now); }
+    // The run the lines name; tests play several runs.
+    void SetRun(std::string Run) { FRun = std::move(Run); }
 
 private:
-    // The lines from the end of the file backwards, within Reach bytes of
-    // its end (all of it when Reach is negative), until Visit returns false.
-    bool ForEachFromEnd(std::int64_t Reach, const std::function<bool(const THistoryEntry&)>& Visit,
-                        std::string* Why) const;
-    bool Append(const std::string& Line, std::string* Why);
+    bool Append(const std::string& Line, std::string* Why, std::int64_t* At = nullptr);
     std::string FFileName;
     std::string FExeName;
+    std::string FRun;
     std::function<QDateTime()> FNow;
+    // This run's last read line, while it may still be the file's last line.
+    struct TOwnRead {
+        std::string Port;
+        TReadFlags Flags;
+        std::int64_t End; // the file's size after it
+    };
+    std::optional<TOwnRead> FOwnRead;
+    // The write line written ahead, waiting for its outcome.
+    struct TAhead {
+        std::string Port;
+        TWrittenFlags Before;
+        TWrittenFlags Written;
+        std::int64_t OutcomeAt; // offset of its outcome field in the file
+    };
+    std::optional<TAhead> FAhead;
 };

@@ -5,6 +5,7 @@
 // window and dorvikctl both run their exchanges through it; the bus transfer
 // itself (and, in the window, the trace of it) stays with the caller.
 #include "app/GemConfig.h"
+#include "app/WriteOutcome.h"
 #include "checklist/CheckState.h"
 
 #include <array>
@@ -20,9 +21,6 @@ inline TWrittenFlags WrittenPart(const TReadFlags& Flags) {
     return {Flags[0], Flags[1], Flags[2], Flags[3]};
 }
 
-// How a write attempt ended, as the history records it. Unchanged: answered,
-// but it carried the flags it was built on (a row whose bit a write does not carry).
-enum class TWriteOutcome { Ok, Unchanged, NoReply, NoEcho, WrongAnswer, Mismatch };
 
 class TGemSession {
 public:

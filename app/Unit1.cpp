@@ -82,7 +82,8 @@ void TForm1::LoadFlagNames() {
         std::filesystem::symlink_status(FlagNamesFileName(FParts.exeName), ec).type() ==
         std::filesystem::file_type::not_found;
     try {
-        CheckListBox1->Items().LoadFromFile(FlagNamesFileName(FParts.exeName));
+        CheckListBox1->Items().LoadFromFile(FlagNamesFileName(FParts.exeName),
+                                            &FFlagNamesEncoding);
     } catch (const std::exception&) {
         Dialogs().ShowMessage("Could not load Flag names");
     }
@@ -92,7 +93,7 @@ void TForm1::SaveFlagNames() {
     if (!FSaveFlagNames)
         return;
     try {
-        CheckListBox1->Items().SaveToFile(FlagNamesFileName(FParts.exeName));
+        CheckListBox1->Items().SaveToFile(FlagNamesFileName(FParts.exeName), FFlagNamesEncoding);
     } catch (const std::exception&) {
         Dialogs().ShowMessage("Could not save Flag names");
     }
@@ -235,9 +236,10 @@ void TForm1::CheckListBox1DblClick(QObject*) {
     const TReadFlags before = FSession.LastReadFlags();
     FSession.BuildWrite(i, s);
     const TBusMessage write = FSession.GemConfig;
-    // The read this write is built on is on disk before the request goes out.
+    // The read this write is built on, and the write as pending, are on disk
+    // before the request goes out.
     std::string why;
-    ReportHistoryFailure(FHistory.RecordRead(HistoryPort(), before, &why), why);
+    ReportHistoryFailure(FHistory.RecordWriteAhead(HistoryPort(), before, write, &why), why);
     Trace("Send: " + MsgToStr(FSession.GemConfig));
     int Res = lrOk;
     Comport1->Transact(FSession.GemConfig, Res);

@@ -74,6 +74,8 @@ private:
     // Whether closing writes gem.dat: its names were changed in this run, or
     // there was no file.
     bool FSaveFlagNames = false;
+    // The encoding gem.dat was read in, which a save writes it in again.
+    platform::TTextEncoding FFlagNamesEncoding = platform::TTextEncoding::CodePage;
 };
 
 extern TForm1* Form1;

@@ -59,3 +59,25 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/RepackDbgsym.cmake)
 include(CPack)
+
+# `cmake --build build --target dorvik_package` builds what the package holds
+# and nothing else (no tests, no benchmarks), then makes the package. The
+# built-in `package` target builds every target first.
+set(DORVIK_PACKAGED_TARGETS dorvik dorvikctl gemsim traceview dorvik_man_pages dorvik_changelog
+    dorvik_installed_names)
+if(CPACK_GENERATOR)
+  set(DORVIK_PACKAGE_GENERATOR)
+elseif(WIN32)
+  set(DORVIK_PACKAGE_GENERATOR -G ZIP)
+else()
+  set(DORVIK_PACKAGE_GENERATOR -G DEB)
+endif()
+add_custom_target(dorvik_package
+  COMMAND ${CMAKE_CPACK_COMMAND} ${DORVIK_PACKAGE_GENERATOR} --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  USES_TERMINAL VERBATIM)
+foreach(target ${DORVIK_PACKAGED_TARGETS})
+  if(TARGET ${target})
+    add_dependencies(dorvik_package ${target})
+  endif()
+endforeach()

@@ -1,13 +1,16 @@
-// What recording a read costs as the history grows: the lookup of the last
-// read line and the append of a new one, on a history of 1 KB and of 100 MB.
-// Goal: the 100 MB figure within 2x of the 1 KB one (the cost does not grow
-// with the file). Each recorded read differs from the last, so every
-// iteration looks up and appends.
+// What recording costs. A read as the history grows: the append of a new
+// line, on a history of 1 KB and of 100 MB. Goal: the 100 MB figure within 2x
+// of the 1 KB one (the cost does not grow with the file). Each recorded read
+// differs from the last, so every iteration appends.
+// A set's lines, the write written ahead and completed in place against the
+// write appended whole once its outcome was known (as before): goal within
+// 1.02x of a whole set, whose bus exchanges take about 0.5 s.
 #include "app/ConfigHistory.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -50,5 +53,43 @@ BENCHMARK(BM_RecordReadOnHistoryOf)
     ->Arg(100 << 20)
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(2.0);
+
+// The history's work of one set: the read it is built on, the write, the
+// read-back. Arg 0: the write line appended whole after the exchange; arg 1:
+// written ahead as pending, its outcome written in place.
+void BM_RecordSet(benchmark::State& state) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("gem-history.log").toStdString();
+    writeHistory(path, 1 << 10);
+    TConfigHistory history(path);
+    const bool ahead = state.range(0) == 1;
+    std::uint8_t n = 0;
+    for (auto _ : state) {
+        const TReadFlags before{0x81, 0x40, 0, 0, ++n};
+        const TReadFlags after{0x83, 0x40, 0, 0, n};
+        TGemSession session;
+        TBusMessage answer = TGemSession::ReadRequest();
+        answer.Len = 8;
+        answer.Data[0] = 0x62;
+        std::copy(before.begin(), before.end(), answer.Data + FirstFlagByte);
+        session.AcceptRead(lrOk, answer);
+        session.BuildWrite(TWrittenFlags{0x83, 0x40, 0, 0});
+        const TBusMessage write = session.GemConfig;
+        bool written;
+        if (ahead) {
+            written = history.RecordWriteAhead(Port, before, write);
+            TWriteOutcome outcome = TWriteOutcome::Ok;
+            written = history.RecordWriteAndReadBack(Port, before, write, session, outcome) && written;
+        } else {
+            written = history.RecordRead(Port, before) &&
+                      history.RecordWrite(Port, WrittenPart(before), WrittenPart(after),
+                                          TWriteOutcome::Ok) &&
+                      history.RecordRead(Port, after);
+        }
+        if (!written)
+            state.SkipWithError("the history could not be written");
+    }
+}
+BENCHMARK(BM_RecordSet)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 } // namespace

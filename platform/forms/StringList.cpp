@@ -5,6 +5,7 @@
 #include "platform/os/WholeFile.h"
 
 #include <QCollator>
+#include <algorithm>
 #include <iterator>
 #include <sstream>
 
@@ -204,11 +205,41 @@ void TStringList::LoadFromStream(std::istream& Stream) {
     SetText(data);
 }
 
-void TStringList::LoadFromFile(const std::string& FileName) {
+namespace {
+
+// The file's lines as SetText takes them: each cut at its first NUL and after
+// MaxLength characters, its line end kept.
+std::string fileLines(const std::string& Text, std::size_t MaxLength) {
+    std::string out;
+    out.reserve(std::min(Text.size(), std::size_t{1} << 20));
+    std::size_t length = 0;
+    bool cut = false;
+    for (const char c : Text) {
+        if (c == '\r' || c == '\n') {
+            out += c;
+            length = 0;
+            cut = false;
+        } else if (!cut && c != '\0' && length < MaxLength) {
+            out += c;
+            ++length;
+        } else {
+            cut = true;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void TStringList::LoadFromFile(const std::string& FileName, TTextEncoding* Encoding) {
     std::string data, why;
     if (!ReadWholeFile(FileName, data, &why))
         throw EFileError(why);
-    SetText(data);
+    TTextEncoding found;
+    data = DecodeText(data, found);
+    SetText(fileLines(data, MaxLineLength));
+    if (Encoding)
+        *Encoding = found;
 }
 
 void TStringList::SaveToStream(std::ostream& Stream) const {
@@ -216,9 +247,9 @@ void TStringList::SaveToStream(std::ostream& Stream) const {
     Stream.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-void TStringList::SaveToFile(const std::string& FileName) const {
+void TStringList::SaveToFile(const std::string& FileName, TTextEncoding Encoding) const {
     std::string why;
-    if (!WriteWholeFile(FileName, Text(), &why))
+    if (!WriteWholeFile(FileName, EncodeText(Text(), Encoding), &why))
         throw EFileError(why);
 }
 

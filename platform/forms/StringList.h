@@ -3,6 +3,8 @@
 // untyped object pointer, with change notices, an update bracket and text
 // load and save. Subclasses change how an entry is stored by overriding the
 // entry read and write (Get, Put) and the operations that add and remove.
+#include "platform/forms/TextEncoding.h"
+
 #include <functional>
 #include <iosfwd>
 #include <stdexcept>
@@ -82,12 +84,18 @@ public:
     void SetText(const std::string& Text);
 
     // Throw EFileError when the file cannot be opened or read; the list is
-    // then unchanged.
-    void LoadFromFile(const std::string& FileName);
+    // then unchanged. The file may come in any encoding of TextEncoding.h;
+    // Encoding, when given, gets the one it was read in. A NUL ends its line
+    // (the row keeps the text before it), and a line is cut after
+    // MaxLineLength characters, more than any row can show, so a file of one
+    // huge line costs no more than a short one.
+    void LoadFromFile(const std::string& FileName, TTextEncoding* Encoding = nullptr);
+    static constexpr std::size_t MaxLineLength = 1024;
     void LoadFromStream(std::istream& Stream);
     // Whole or not at all: throws EFileError, the file as it was, when it
-    // cannot be created or written.
-    void SaveToFile(const std::string& FileName) const;
+    // cannot be created or written. Written in Encoding.
+    void SaveToFile(const std::string& FileName,
+                    TTextEncoding Encoding = TTextEncoding::CodePage) const;
     void SaveToStream(std::ostream& Stream) const;
 
     // While the bracket is open the change notices are held back: OnChanging

@@ -5,6 +5,7 @@
 // took it, so a Dorvik that was killed never keeps the port from anyone.
 // One file per OS: ComPortLockPosix.cpp, ComPortLockWindows.cpp.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -53,8 +54,14 @@ private:
     std::string name_;
 };
 
-// Who else has the device at path open, as "dorvik (pid 1234)", when this
-// user may know it; empty otherwise.
-std::string ComDeviceHolder(const std::string& path);
+// The process that holds the lock above on the device at path (not any
+// process that merely has it open, such as the one serving the other end of
+// a pseudo-terminal): its program name ("dorvik", "dorvikctl"; empty when it
+// cannot be known) and pid. None when no lock is held or it cannot be told.
+struct TPortHolder {
+    std::string Program;
+    long Pid = 0;
+};
+std::optional<TPortHolder> ComDeviceHolder(const std::string& path);
 
 } // namespace platform

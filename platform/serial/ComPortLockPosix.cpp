@@ -5,11 +5,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <dirent.h>
+#include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/file.h>
+#include <sstream>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace platform {
@@ -94,39 +96,32 @@ ComDeviceAlias::~ComDeviceAlias() {
         ::rmdir(folder_.c_str());
 }
 
-std::string ComDeviceHolder(const std::string& path) {
-    struct stat device {};
-    if (::stat(path.c_str(), &device) != 0 || !S_ISCHR(device.st_mode))
-        return {};
-    const std::string self = std::to_string(::getpid());
-    DIR* proc = ::opendir("/proc");
-    if (!proc)
-        return {};
-    std::string holder;
-    while (const dirent* process = ::readdir(proc)) {
-        const std::string pid = process->d_name;
-        if (pid.find_first_not_of("0123456789") != std::string::npos || pid == self)
+std::optional<TPortHolder> ComDeviceHolder(const std::string& path) {
+    // The device node's file, as the kernel's lock table names it: the
+    // device of its file system (major and minor in hex) and its inode.
+    struct stat node {};
+    if (::stat(path.c_str(), &node) != 0 || !S_ISCHR(node.st_mode))
+        return std::nullopt;
+    char file[64];
+    std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(node.st_dev), minor(node.st_dev),
+                  static_cast<unsigned long long>(node.st_ino));
+    // "1: FLOCK  ADVISORY  WRITE 1234 00:05:87 0 EOF"; a waiter's line has "->".
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string number, kind, advisory, access, pid, where;
+        if (!(fields >> number >> kind >> advisory >> access >> pid >> where) || kind != "FLOCK" ||
+            where != file || pid.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        const std::string fds = "/proc/" + pid + "/fd";
-        DIR* dir = ::opendir(fds.c_str()); // only this user's processes, unless root
-        if (!dir)
+        if (pid == std::to_string(::getpid()))
             continue;
-        while (const dirent* fd = ::readdir(dir)) {
-            struct stat open {};
-            if (fd->d_name[0] == '.' || ::stat((fds + "/" + fd->d_name).c_str(), &open) != 0 ||
-                !S_ISCHR(open.st_mode) || open.st_rdev != device.st_rdev)
-                continue;
-            std::string name;
-            std::getline(std::ifstream("/proc/" + pid + "/comm"), name);
-            holder = (name.empty() ? "a process" : name) + " (pid " + pid + ")";
-            break;
-        }
-        ::closedir(dir);
-        if (!holder.empty())
-            break;
+        TPortHolder holder;
+        holder.Pid = std::stol(pid);
+        std::getline(std::ifstream("/proc/" + pid + "/comm"), holder.Program);
+        return holder;
     }
-    ::closedir(proc);
-    return holder;
+    return std::nullopt;
 }
 
 } // namespace platform

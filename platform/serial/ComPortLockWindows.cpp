@@ -13,8 +13,8 @@ ComDeviceAlias::ComDeviceAlias(const std::string&) {}
 
 ComDeviceAlias::~ComDeviceAlias() = default;
 
-std::string ComDeviceHolder(const std::string&) {
-    return {};
+std::optional<TPortHolder> ComDeviceHolder(const std::string&) {
+    return std::nullopt;
 }
 
 } // namespace platform

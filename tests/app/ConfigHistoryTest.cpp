@@ -11,9 +11,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::SizeIs;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
@@ -30,39 +37,62 @@ TEST(ConfigHistoryFormat, TimesCarryTheirOffsetInDigits) {
     EXPECT_EQ(HistoryTime(At(23, 59, 59, -(3 * 3600 + 30 * 60))), "2026-12-16T23:59:59-03:30");
 }
 
-struct WriteCase {
-    TWriteOutcome outcome;
-    const char* text;
-};
+const std::string Run = "run 0123456789ab";
 
 TEST(ConfigHistoryFormat, ReadAndWriteLinesAreTabSeparatedAndReadBack) {
     const TReadFlags flags{0x81, 0x40, 0x00, 0x00, 0x0F};
-    const std::string read = ReadLine("2026-12-16T10:15:02+01:00", Port, flags);
-    EXPECT_EQ(read, "2026-12-16T10:15:02+01:00\tread\tCOM2 /dev/ttyUSB0\t81 40 00 00 0F\n");
+    const std::string read = ReadLine("2026-12-16T10:15:02+01:00", Port, flags, Run);
+    EXPECT_EQ(read, "2026-12-16T10:15:02+01:00\tread\tCOM2 /dev/ttyUSB0\t81 40 00 00 0F\t"
+                    "run 0123456789ab\n");
     const THistoryEntry entry = ParseHistoryLine(read.substr(0, read.size() - 1));
     EXPECT_EQ(entry.Kind, THistoryEntry::TKind::Read);
     EXPECT_EQ(entry.Flags, flags);
     EXPECT_EQ(entry.Port, Port);
+    EXPECT_EQ(entry.Run, Run);
 
-    for (const WriteCase& c :
-         {WriteCase{TWriteOutcome::Ok, "ok"}, WriteCase{TWriteOutcome::Unchanged, "unchanged"},
-          WriteCase{TWriteOutcome::NoReply, "no reply"},
-          WriteCase{TWriteOutcome::NoEcho, "no echo"},
-          WriteCase{TWriteOutcome::WrongAnswer, "wrong answer"},
-          WriteCase{TWriteOutcome::Mismatch, "mismatch"}}) {
+    for (const TWriteOutcomeRow& row : WriteOutcomes) {
         const std::string line = WriteLine("2026-12-16T10:15:09+01:00", Port, {0x81, 0x40, 0, 0},
-                                           {0x89, 0x40, 0, 0}, c.outcome);
+                                           {0x89, 0x40, 0, 0}, Run, row.Outcome);
         EXPECT_EQ(line, std::string("2026-12-16T10:15:09+01:00\twrite\tCOM2 /dev/ttyUSB0\t"
-                                    "81 40 00 00 -> 89 40 00 00\t") +
-                            c.text + "\n");
+                                    "81 40 00 00 -> 89 40 00 00\trun 0123456789ab\t") +
+                            std::string(row.Text) + "\n");
         const THistoryEntry w = ParseHistoryLine(line.substr(0, line.size() - 1));
-        EXPECT_EQ(w.Kind, THistoryEntry::TKind::Write) << c.text;
+        EXPECT_EQ(w.Kind, THistoryEntry::TKind::Write) << row.Text;
         EXPECT_EQ(w.Written, (TWrittenFlags{0x89, 0x40, 0, 0}));
-        EXPECT_EQ(w.Outcome, c.text);
+        EXPECT_EQ(w.Outcome, row.Text);
+        EXPECT_EQ(w.OutcomeOf(), row.Outcome);
+        EXPECT_EQ(w.Run, Run);
     }
     EXPECT_EQ(ParseHistoryLine("not a history line").Kind, THistoryEntry::TKind::Unknown);
     EXPECT_EQ(ParseHistoryLine("t\tread\tCOM2 x\t81 40 00 00").Kind,
               THistoryEntry::TKind::Unknown); // four bytes are no read
+    EXPECT_EQ(ParseHistoryLine("t\tread\tCOM2 x\t81 40 00 00 00\tnot a run").Kind,
+              THistoryEntry::TKind::Unknown);
+}
+
+// Files of earlier versions have no run field; their lines still count, as
+// lines of a run of their own each.
+TEST(ConfigHistoryFormat, LinesWithoutARunAreReadAsBefore) {
+    const THistoryEntry read = ParseHistoryLine("t\tread\tCOM2 x\t81 40 00 00 00");
+    EXPECT_EQ(read.Kind, THistoryEntry::TKind::Read);
+    EXPECT_EQ(read.Run, "");
+    const THistoryEntry write = ParseHistoryLine("t\twrite\tCOM2 x\t81 40 00 00 -> 89 40 00 00\tok");
+    EXPECT_EQ(write.Kind, THistoryEntry::TKind::Write);
+    EXPECT_EQ(write.OutcomeOf(), TWriteOutcome::Ok);
+    EXPECT_EQ(write.Landed(), TLanded::Yes);
+}
+
+TEST(ConfigHistoryFormat, APendingWriteShowsAsInterruptedAndAnUnknownWordCountsAsPending) {
+    const THistoryEntry pending =
+        ParseHistoryLine("t\twrite\tCOM2 x\t81 40 00 00 -> 89 40 00 00\trun 1\tpending         ");
+    EXPECT_EQ(pending.Outcome, "pending");
+    EXPECT_EQ(pending.Landed(), TLanded::Unknown);
+    EXPECT_EQ(pending.Shown(), "t\twrite\tCOM2 x\t81 40 00 00 -> 89 40 00 00\trun 1\t"
+                               "interrupted: may have landed");
+    const THistoryEntry future =
+        ParseHistoryLine("t\twrite\tCOM2 x\t81 40 00 00 -> 89 40 00 00\trun 1\tsome new word");
+    EXPECT_EQ(future.Landed(), TLanded::Unknown);
+    EXPECT_EQ(future.Shown(), future.Line);
 }
 
 class ConfigHistoryFile : public ::testing::Test {
@@ -70,6 +100,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         history_.SetClock([] { return At(10, 15, 2, 3600); });
+        history_.SetRun("run a");
     }
     std::vector<std::string> Lines() const {
         std::string bytes;
@@ -85,38 +116,38 @@ protected:
         }
         return lines;
     }
+    // Another run (another window or dorvikctl) on the same file.
+    TConfigHistory OtherRun(const std::string& run) const {
+        TConfigHistory other(path_);
+        other.SetClock([] { return At(10, 15, 2, 3600); });
+        other.SetRun(run);
+        return other;
+    }
     QTemporaryDir dir_;
     std::string path_ = dir_.filePath("gem-history.log").toStdString();
     TConfigHistory history_{path_};
 };
 
-TEST_F(ConfigHistoryFile, AReadIsAppendedOnlyWhenItDiffersFromTheLastReadLine) {
+TEST_F(ConfigHistoryFile, EveryRunsFirstReadIsRecordedAndARunRepeatsNoReadOfItsOwnLastLine) {
     const TReadFlags a{0x81, 0x40, 0, 0, 0};
     const TReadFlags b{0x83, 0x40, 0, 0, 0};
+    TConfigHistory other = OtherRun("run b");
     EXPECT_TRUE(history_.RecordRead(Port, a));
-    EXPECT_TRUE(history_.RecordRead(Port, a)); // equal: not repeated
-    EXPECT_EQ(Lines().size(), 1u);
-    EXPECT_TRUE(history_.RecordRead(Port, b));
-    EXPECT_TRUE(
-        history_.RecordWrite(Port, {0x83, 0x40, 0, 0}, {0x87, 0x40, 0, 0}, TWriteOutcome::NoReply));
-    // A write line between them does not count: b is still the last read.
-    EXPECT_TRUE(history_.RecordRead(Port, b));
-    EXPECT_TRUE(history_.RecordRead(Port, a)); // back to a: differs from b
+    EXPECT_TRUE(history_.RecordRead(Port, a)); // this run's own last line: not repeated
+    EXPECT_TRUE(other.RecordRead(Port, a));    // another run's first read: recorded
+    EXPECT_TRUE(history_.RecordRead(Port, a)); // no longer the file's last line: recorded
+    EXPECT_TRUE(history_.RecordRead("COM1 /dev/ttyS0", a)); // another port
+    EXPECT_TRUE(history_.RecordRead("COM1 /dev/ttyS0", b));
     EXPECT_THAT(Lines(),
-                ElementsAre("2026-12-16T10:15:02+01:00\tread\tCOM2 /dev/ttyUSB0\t81 40 00 00 00",
-                            "2026-12-16T10:15:02+01:00\tread\tCOM2 /dev/ttyUSB0\t83 40 00 00 00",
-                            "2026-12-16T10:15:02+01:00\twrite\tCOM2 /dev/ttyUSB0\t"
-                            "83 40 00 00 -> 87 40 00 00\tno reply",
-                            "2026-12-16T10:15:02+01:00\tread\tCOM2 /dev/ttyUSB0\t81 40 00 00 00"));
-
-    std::vector<THistoryEntry> entries;
-    ASSERT_TRUE(history_.Load(entries));
-    ASSERT_EQ(entries.size(), 4u);
-    EXPECT_EQ(entries[2].Kind, THistoryEntry::TKind::Write);
+                ElementsAre("2026-12-16T10:15:02+01:00\tread\tCOM2 /dev/ttyUSB0\t81 40 00 00 00\trun a",
+                            "2026-12-16T10:15:02+01:00\tread\tCOM2 /dev/ttyUSB0\t81 40 00 00 00\trun b",
+                            "2026-12-16T10:15:02+01:00\tread\tCOM2 /dev/ttyUSB0\t81 40 00 00 00\trun a",
+                            "2026-12-16T10:15:02+01:00\tread\tCOM1 /dev/ttyS0\t81 40 00 00 00\trun a",
+                            "2026-12-16T10:15:02+01:00\tread\tCOM1 /dev/ttyS0\t83 40 00 00 00\trun a"));
 }
 
-TEST_F(ConfigHistoryFile, LinesOfAnotherWriterAreKeptAndTheRuleReadsThem) {
-    // Another program appended a read with other flags, without a final line end.
+TEST_F(ConfigHistoryFile, LinesOfAnotherWriterAreKeptAndANewLineStartsOnALineOfItsOwn) {
+    // Another program appended a read, without a final line end.
     ASSERT_TRUE(platform::WriteWholeFile(
         path_, "2026-01-01T00:00:00+00:00\tread\tCOM1 /dev/ttyS0\t81 40 00 00 00\r\n"
                "garbage\n"
@@ -127,7 +158,8 @@ TEST_F(ConfigHistoryFile, LinesOfAnotherWriterAreKeptAndTheRuleReadsThem) {
     EXPECT_EQ(entries[0].Kind, THistoryEntry::TKind::Read); // CR LF ends taken
     EXPECT_EQ(entries[1].Kind, THistoryEntry::TKind::Unknown);
     EXPECT_TRUE(history_.RecordRead(Port, {0x01, 0, 0, 0, 0}));
-    EXPECT_EQ(Lines().size(), 3u);
+    ASSERT_EQ(Lines().size(), 4u);
+    EXPECT_THAT(Lines()[3], ::testing::EndsWith("\tread\tCOM2 /dev/ttyUSB0\t01 00 00 00 00\trun a"));
 }
 
 TEST_F(ConfigHistoryFile, AFileThatCannotBeWrittenIsReportedWithItsReason) {
@@ -140,42 +172,6 @@ TEST_F(ConfigHistoryFile, AFileThatCannotBeWrittenIsReportedWithItsReason) {
     EXPECT_THAT(why, Not(IsEmpty()));
 }
 
-// The last read is looked for from the end, so what lies before the last
-// LastReadReach bytes costs nothing and is not looked at.
-TEST_F(ConfigHistoryFile, TheLastReadIsFoundFromTheEndWithinItsReach) {
-    const std::string read = "2026-01-01T00:00:00+00:00\tread\tCOM1 /dev/ttyS0\t81 40 00 00 00\n";
-    const std::string write = "2026-01-01T00:00:01+00:00\twrite\tCOM1 /dev/ttyS0\t"
-                              "81 40 00 00 -> 83 40 00 00\tno reply\n";
-    struct Case {
-        const char* name;
-        std::string bytes;
-        bool appended; // a read of 81 40 00 00 00 adds a line
-    };
-    std::string farBehind = read;
-    while (static_cast<std::int64_t>(farBehind.size()) <= TConfigHistory::LastReadReach)
-        farBehind += write;
-    std::string justWithin = read;
-    while (static_cast<std::int64_t>(justWithin.size() + write.size()) <
-           TConfigHistory::LastReadReach)
-        justWithin += write;
-    const std::string other = "2026-01-01T00:00:02+00:00\tread\tCOM1 /dev/ttyS0\t01 00 00 00 00";
-    for (const Case& c : {
-             Case{"only line, no line end", read.substr(0, read.size() - 1), false},
-             Case{"CR LF ends", read.substr(0, read.size() - 1) + "\r\n" + write, false},
-             Case{"another read after it", read + other + "\n", true},
-             Case{"another read last, no line end", read + other, true},
-             Case{"writes after it, within reach", justWithin, false},
-             Case{"beyond reach: recorded again", farBehind, true},
-             Case{"nothing but noise", "no history\n\n\n", true},
-             Case{"empty file", "", true},
-         }) {
-        ASSERT_TRUE(platform::WriteWholeFile(path_, c.bytes));
-        const std::size_t before = Lines().size();
-        ASSERT_TRUE(history_.RecordRead(Port, {0x81, 0x40, 0, 0, 0})) << c.name;
-        EXPECT_EQ(Lines().size() - before, c.appended ? 1u : 0u) << c.name;
-    }
-}
-
 TEST_F(ConfigHistoryFile, ForEachNumbersTheLinesAndStopsWhereTheVisitorDoes) {
     ASSERT_TRUE(platform::WriteWholeFile(path_, "a\n\nb\r\nc\nd"));
     std::vector<std::pair<int, std::string>> seen;
@@ -186,22 +182,6 @@ TEST_F(ConfigHistoryFile, ForEachNumbersTheLinesAndStopsWhereTheVisitorDoes) {
     EXPECT_THAT(seen, ElementsAre(std::pair<int, std::string>{1, "a"},
                                   std::pair<int, std::string>{2, "b"},
                                   std::pair<int, std::string>{3, "c"}));
-}
-
-TEST_F(ConfigHistoryFile, LastWriteIsTheLastAnsweredWriteOfThePort) {
-    const TWrittenFlags a{0x81, 0x40, 0, 0}, b{0x83, 0x40, 0, 0}, c{0x87, 0x40, 0, 0};
-    std::optional<THistoryEntry> last;
-    ASSERT_TRUE(history_.LastWrite(Port, last));
-    EXPECT_FALSE(last); // no file
-    ASSERT_TRUE(history_.RecordWrite(Port, a, b, TWriteOutcome::Ok));
-    ASSERT_TRUE(history_.RecordWrite("COM1 /dev/ttyS0", b, c, TWriteOutcome::Ok));
-    ASSERT_TRUE(history_.RecordWrite(Port, b, c, TWriteOutcome::NoReply));
-    ASSERT_TRUE(history_.RecordWrite(Port, b, b, TWriteOutcome::Unchanged));
-    ASSERT_TRUE(history_.RecordRead(Port, {0x83, 0x40, 0, 0, 0}));
-    ASSERT_TRUE(history_.LastWrite(Port, last));
-    ASSERT_TRUE(last);
-    EXPECT_EQ(last->Before, a);
-    EXPECT_EQ(last->Written, b);
 }
 
 TEST_F(ConfigHistoryFile, AWriteThatCarriesTheFlagsItWasBuiltOnIsRecordedAsUnchanged) {
@@ -218,8 +198,8 @@ TEST_F(ConfigHistoryFile, AWriteThatCarriesTheFlagsItWasBuiltOnIsRecordedAsUncha
         history_.RecordWriteAndReadBack(Port, session.LastReadFlags(), write, session, outcome));
     EXPECT_EQ(outcome, TWriteOutcome::Unchanged);
     EXPECT_THAT(Lines(),
-                ElementsAre(::testing::EndsWith("81 40 00 00 -> 81 40 00 00\tunchanged"),
-                            ::testing::EndsWith("\tread\tCOM2 /dev/ttyUSB0\t81 40 00 00 00")));
+                ElementsAre(::testing::EndsWith("81 40 00 00 -> 81 40 00 00\trun a\tunchanged"),
+                            ::testing::EndsWith("\tread\tCOM2 /dev/ttyUSB0\t81 40 00 00 00\trun a")));
 }
 
 // A named pipe, a folder, a socket, a device or a dangling link where the
@@ -241,5 +221,187 @@ TEST_F(ConfigHistoryFile, ASpecialFileAtTheHistoryFailsAtOnce) {
         EXPECT_TRUE(IsStillSpecial(kind, path)) << kind.name;
     }
 }
+
+// A session that read Flags (or whose last read failed, with none).
+TGemSession SessionHolding(std::optional<TReadFlags> Flags) {
+    TGemSession session;
+    if (Flags) {
+        TBusMessage answer = TGemSession::ReadRequest();
+        gem::SetService(answer, gem::PositiveAnswer(gem::ReadConfigService),
+                        gem::ReadConfigAnswerLen);
+        std::copy(Flags->begin(), Flags->end(), answer.Data + FirstFlagByte);
+        EXPECT_TRUE(session.AcceptRead(lrOk, answer));
+    }
+    return session;
+}
+
+TBusMessage WriteOf(const TReadFlags& Read, const TWrittenFlags& Flags) {
+    TGemSession session = SessionHolding(Read);
+    EXPECT_TRUE(session.BuildWrite(Flags));
+    return session.GemConfig;
+}
+
+// The write's line is on file, pending, before the request goes out; its
+// outcome is written over the pending word in place, as the answer and the
+// read-back found it.
+TEST_F(ConfigHistoryFile, AWriteIsOnFileAheadAndItsOutcomeIsCompletedInPlaceAsItIs) {
+    const TReadFlags before{0x81, 0x40, 0, 0, 0};
+    const TReadFlags after{0x89, 0x40, 0, 0, 0};
+    const TReadFlags other{0x01, 0x00, 0, 0, 0};
+    struct Case {
+        const char* name;
+        TWriteOutcome answer;
+        std::optional<TReadFlags> readBack;
+        const char* recorded;
+    };
+    for (const Case& c : {
+             Case{"answered and held", TWriteOutcome::Ok, after, "ok"},
+             Case{"answered, read-back failed", TWriteOutcome::Ok, std::nullopt, "ok"},
+             Case{"answered, not held", TWriteOutcome::Ok, before, "mismatch"},
+             Case{"answer lost, held", TWriteOutcome::NoReply, after, "ok (answer lost)"},
+             Case{"answer lost, not landed", TWriteOutcome::NoReply, before, "no reply"},
+             Case{"answer lost, read-back failed", TWriteOutcome::NoReply, std::nullopt,
+                  "not read back"},
+             Case{"answer lost, holds neither", TWriteOutcome::NoReply, other, "mismatch"},
+             Case{"wrong answer, held", TWriteOutcome::WrongAnswer, after, "ok (answer lost)"},
+             Case{"wrong answer, not landed", TWriteOutcome::WrongAnswer, before, "wrong answer"},
+             Case{"never echoed", TWriteOutcome::NoEcho, std::nullopt, "no echo"},
+         }) {
+        ASSERT_TRUE(platform::WriteWholeFile(path_, ""));
+        TConfigHistory history = OtherRun("run " + std::string(c.name));
+        const TBusMessage write = WriteOf(before, {0x89, 0x40, 0, 0});
+        ASSERT_TRUE(history.RecordWriteAhead(Port, before, write)) << c.name;
+        ASSERT_THAT(Lines(), SizeIs(2)) << c.name;
+        EXPECT_THAT(Lines()[0], ::testing::EndsWith("\tread\tCOM2 /dev/ttyUSB0\t81 40 00 00 00\trun " + std::string(c.name)));
+        EXPECT_THAT(Lines()[1], ::testing::EndsWith("81 40 00 00 -> 89 40 00 00\trun " + std::string(c.name) + "\tpending         ")) << c.name;
+        TWriteOutcome outcome = c.answer;
+        ASSERT_TRUE(history.RecordWriteAndReadBack(Port, before, write, SessionHolding(c.readBack),
+                                                   outcome))
+            << c.name;
+        EXPECT_EQ(WriteOutcomeText(outcome), c.recorded) << c.name;
+        std::vector<THistoryEntry> entries;
+        ASSERT_TRUE(history.Load(entries));
+        ASSERT_EQ(entries.size(), c.readBack ? 3u : 2u) << c.name;
+        EXPECT_EQ(entries[1].Kind, THistoryEntry::TKind::Write) << c.name;
+        EXPECT_EQ(entries[1].Outcome, c.recorded) << c.name;
+        if (c.readBack)
+            EXPECT_EQ(entries[2].Flags, *c.readBack) << c.name;
+    }
+}
+
+// Lines of other runs appended between the write ahead and its outcome stay
+// as they are; the outcome goes into the write's own line.
+TEST_F(ConfigHistoryFile, TheOutcomeGoesIntoItsOwnLineWhateverWasAppendedMeanwhile) {
+    const TReadFlags before{0x81, 0x40, 0, 0, 0};
+    const TBusMessage write = WriteOf(before, {0x89, 0x40, 0, 0});
+    ASSERT_TRUE(history_.RecordWriteAhead(Port, before, write));
+    TConfigHistory other = OtherRun("run b");
+    ASSERT_TRUE(other.RecordRead("COM1 /dev/ttyS0", before));
+    TWriteOutcome outcome = TWriteOutcome::Ok;
+    ASSERT_TRUE(history_.RecordWriteAndReadBack(Port, before, write,
+                                                SessionHolding(TReadFlags{0x89, 0x40, 0, 0, 0}),
+                                                outcome));
+    EXPECT_THAT(Lines(), ElementsAre(::testing::EndsWith("81 40 00 00 00\trun a"),
+                                     ::testing::EndsWith("89 40 00 00\trun a\tok              "),
+                                     ::testing::EndsWith("COM1 /dev/ttyS0\t81 40 00 00 00\trun b"),
+                                     ::testing::EndsWith("89 40 00 00 00\trun a")));
+}
+
+// A write whose tool was ended stays pending: history shows it interrupted,
+// and undo takes it as a write that may have landed.
+TEST_F(ConfigHistoryFile, AWriteLeftPendingIsTheWriteUndoLooksAt) {
+    const TReadFlags before{0x81, 0x40, 0, 0, 0};
+    ASSERT_TRUE(history_.RecordWriteAhead(Port, before, WriteOf(before, {0x85, 0x40, 0, 0})));
+    TUndoFinding found;
+    ASSERT_TRUE(history_.FindUndo(Port, found));
+    EXPECT_EQ(found.WriteNumber, 2);
+    EXPECT_EQ(found.Write.Landed(), TLanded::Unknown);
+    EXPECT_THAT(found.Write.Shown(), ::testing::EndsWith("\tinterrupted: may have landed"));
+    EXPECT_EQ(found.BeforeNumber, 1);
+    EXPECT_EQ(found.LaterNumber, 0);
+}
+
+// Undo reverts the last write of a port only when no other run has read or
+// written the port since: the module may be another car's by then.
+TEST_F(ConfigHistoryFile, UndoFindsTheLastWriteOfThePortAndTheFirstEntryOfAnotherRunAfterIt) {
+    const TReadFlags a{0x81, 0x40, 0, 0, 0}, b{0x89, 0x40, 0, 0, 0};
+    TConfigHistory setRun = OtherRun("run set");
+    const auto set = [&](TConfigHistory& history, TWriteOutcome answer, const TReadFlags& from,
+                         const TReadFlags& to, const TReadFlags& readBack) {
+        const TBusMessage write = WriteOf(from, WrittenPart(to));
+        ASSERT_TRUE(history.RecordWriteAhead(Port, from, write));
+        TWriteOutcome outcome = answer;
+        ASSERT_TRUE(
+            history.RecordWriteAndReadBack(Port, from, write, SessionHolding(readBack), outcome));
+    };
+    TUndoFinding found;
+    ASSERT_TRUE(history_.FindUndo(Port, found));
+    EXPECT_EQ(found.WriteNumber, 0); // no file
+    set(setRun, TWriteOutcome::Ok, a, b, b); // entries 1 read, 2 write, 3 read-back
+    ASSERT_TRUE(history_.FindUndo(Port, found));
+    EXPECT_EQ(found.WriteNumber, 2);
+    EXPECT_EQ(found.BeforeNumber, 1);
+    EXPECT_EQ(found.LaterNumber, 0); // set, then undo: nothing in between
+
+    TConfigHistory otherPort = OtherRun("run other port");
+    ASSERT_TRUE(otherPort.RecordRead("COM1 /dev/ttyS0", b)); // 4: another port does not count
+    ASSERT_TRUE(history_.FindUndo(Port, found));
+    EXPECT_EQ(found.LaterNumber, 0);
+
+    TConfigHistory carB = OtherRun("run car b"); // the converter moved; a read of the same flags
+    ASSERT_TRUE(carB.RecordRead(Port, b));       // 5
+    ASSERT_TRUE(history_.FindUndo(Port, found));
+    EXPECT_EQ(found.WriteNumber, 2);
+    EXPECT_EQ(found.LaterNumber, 5);
+    EXPECT_EQ(found.Later.Run, "run car b");
+    EXPECT_EQ(found.BeforeNumber, 1);
+
+    // A write that did not land is no write to undo, but another run's counts as being there.
+    set(carB, TWriteOutcome::NoReply, b, a, b); // 6 write, (read-back equal: not repeated)
+    ASSERT_TRUE(history_.FindUndo(Port, found));
+    EXPECT_EQ(found.WriteNumber, 2);
+    EXPECT_EQ(found.LaterNumber, 5);
+
+    // Lines of earlier versions name no run: each counts as another run's.
+    ASSERT_TRUE(platform::WriteWholeFile(
+        path_, "t\tread\t" + Port + "\t81 40 00 00 00\n" + "t\twrite\t" + Port +
+                   "\t81 40 00 00 -> 89 40 00 00\tok\n" + "t\tread\t" + Port +
+                   "\t89 40 00 00 00\n"));
+    ASSERT_TRUE(history_.FindUndo(Port, found));
+    EXPECT_EQ(found.WriteNumber, 2);
+    EXPECT_EQ(found.LaterNumber, 3);
+}
+
+#ifndef _WIN32
+// A full disk: a line that cannot be written whole is cut back to where the
+// file ended, so no half line stays for good, and the failure is reported.
+TEST_F(ConfigHistoryFile, ALineThatDoesNotFitIsCutBackAndReported) {
+    ASSERT_TRUE(history_.RecordRead(Port, {0x81, 0x40, 0, 0, 0}));
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadWholeFile(path_, bytes));
+    // The file may grow by ten bytes only: the next line is written in part.
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = bytes.size() + 10;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string why;
+    const bool written = history_.RecordWrite(Port, {0x81, 0x40, 0, 0}, {0x89, 0x40, 0, 0},
+                                              TWriteOutcome::Ok, &why);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    EXPECT_THAT(why, HasSubstr("cannot write"));
+    std::string now;
+    ASSERT_TRUE(platform::ReadWholeFile(path_, now));
+    EXPECT_EQ(now, bytes);
+    // Once there is room again, the next line is whole and on a line of its own.
+    EXPECT_TRUE(history_.RecordWrite(Port, {0x81, 0x40, 0, 0}, {0x89, 0x40, 0, 0},
+                                     TWriteOutcome::Ok));
+    EXPECT_THAT(Lines(), ElementsAre(::testing::EndsWith("\trun a"),
+                                     ::testing::EndsWith("\trun a\tok")));
+}
+#endif
 
 } // namespace

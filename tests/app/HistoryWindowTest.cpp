@@ -23,7 +23,15 @@ class WindowHistory : public AppHarness {
 protected:
     std::string HistoryPath() const { return home_.filePath("gem-history.log").toStdString(); }
 
-    // The lines without their time stamps: "read\tCOM2 <pty>\t81 40 00 00 00".
+    // A line without its run field and the room left after a write's outcome.
+    static std::string WithoutRun(const std::string& line) {
+        static const std::regex run("\trun [0-9a-f]{12}");
+        std::string out = std::regex_replace(line, run, "");
+        out.erase(out.find_last_not_of(' ') + 1);
+        return out;
+    }
+
+    // The lines without their time stamps and runs: "read\tCOM2 <pty>\t81 40 00 00 00".
     std::vector<std::string> History() const {
         std::string bytes;
         if (!platform::ReadWholeFile(HistoryPath(), bytes))
@@ -34,7 +42,7 @@ protected:
             const std::string line = bytes.substr(start, end - start);
             EXPECT_THAT(line, MatchesRegex(
                                   "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}[-+][0-9]{2}:[0-9]{2}\t.*"));
-            lines.push_back(line.substr(line.find('\t') + 1));
+            lines.push_back(WithoutRun(line.substr(line.find('\t') + 1)));
             if (end == std::string::npos)
                 break;
             start = end + 1;
@@ -100,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Module, WindowWriteOutcome,
                                                             {}},
                                            WriteOutcomeCase{"AnswerLost",
                                                             "--drop-write-answer",
-                                                            "81 40 00 00 -> 83 40 00 00\tno reply",
+                                                            "81 40 00 00 -> 83 40 00 00\tok (answer lost)",
                                                             {"83 40 00 00 00"},
                                                             {"- No Module  "}}),
                          [](const auto& info) { return std::string(info.param.name); });

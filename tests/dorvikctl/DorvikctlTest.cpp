@@ -1,12 +1,14 @@
 // dorvikctl as a user runs it: every command and every exit status, against
 // gemsim on a pseudo-terminal, with gem.dat and the history beside the program.
 #include "platform/serial/ComPort.h"
+#include "platform/serial/ComPortLock.h"
 #include "tests/common/GemSimProcess.h"
 #include "tests/common/Pty.h"
 #include "tests/common/SpecialFiles.h"
 #include "tests/dorvikctl/RunDorvikctl.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -15,9 +17,11 @@
 
 #include <cstring>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -58,7 +62,15 @@ protected:
         f.write(bytes.data(), static_cast<qint64>(bytes.size()));
     }
 
-    // The history's lines without their time stamps.
+    // A line without its run field and the room left after a write's outcome.
+    static std::string WithoutRun(const std::string& line) {
+        static const std::regex run("\trun [0-9a-f]{12}");
+        std::string out = std::regex_replace(line, run, "");
+        out.erase(out.find_last_not_of(' ') + 1);
+        return out;
+    }
+
+    // The history's lines without their time stamps and runs.
     std::vector<std::string> History() const {
         QFile f(dir_.filePath("gem-history.log"));
         if (!f.open(QIODevice::ReadOnly))
@@ -66,7 +78,7 @@ protected:
         std::vector<std::string> lines;
         for (const QByteArray& line : f.readAll().split('\n'))
             if (!line.isEmpty())
-                lines.push_back(line.mid(line.indexOf('\t') + 1).toStdString());
+                lines.push_back(WithoutRun(line.mid(line.indexOf('\t') + 1).toStdString()));
         return lines;
     }
 
@@ -173,12 +185,13 @@ TEST_F(Dorvikctl, HistoryIsNumberedAndRestoreNShowsTheChangeAndWritesOnlyWhenCon
     ASSERT_EQ(Ctl({"set", "2", "on"}).status, 0);
     CtlRun history = Ctl({"history"});
     EXPECT_EQ(history.status, 0);
-    // read 81, write, read 83, write, read 87
-    EXPECT_THAT(history.out, MatchesRegex("1\t[^\n]*\tread\t[^\n]*81 40 00 00 00\n"
-                                          "2\t[^\n]*\twrite\t[^\n]*ok\n"
-                                          "3\t[^\n]*\tread\t[^\n]*83 40 00 00 00\n"
-                                          "4\t[^\n]*\twrite\t[^\n]*ok\n"
-                                          "5\t[^\n]*\tread\t[^\n]*87 40 00 00 00\n"));
+    // read 81, write, read 83; the second run's first read 83, write, read 87
+    EXPECT_THAT(history.out, MatchesRegex("1\t[^\n]*\tread\t[^\n]*81 40 00 00 00\trun [0-9a-f]+\n"
+                                          "2\t[^\n]*\twrite\t[^\n]*\trun [0-9a-f]+\tok\n"
+                                          "3\t[^\n]*\tread\t[^\n]*83 40 00 00 00\trun [0-9a-f]+\n"
+                                          "4\t[^\n]*\tread\t[^\n]*83 40 00 00 00\trun [0-9a-f]+\n"
+                                          "5\t[^\n]*\twrite\t[^\n]*\trun [0-9a-f]+\tok\n"
+                                          "6\t[^\n]*\tread\t[^\n]*87 40 00 00 00\trun [0-9a-f]+\n"));
     // The same entries for a script: one JSON object a line, the bytes as numbers.
     CtlRun json = Ctl({"history", "--json"});
     EXPECT_EQ(json.status, 0) << json.err;
@@ -188,7 +201,7 @@ TEST_F(Dorvikctl, HistoryIsNumberedAndRestoreNShowsTheChangeAndWritesOnlyWhenCon
                              "\\{\"entry\": 2, [^\n]*\"kind\": \"write\", [^\n]*\"before\": "
                              "\\[129, 64, 0, 0\\], \"written\": \\[131, 64, 0, 0\\], "
                              "\"outcome\": \"ok\"\\}\n"
-                             "(\\{\"entry\": [345], [^\n]*\\}\n){3}"));
+                             "(\\{\"entry\": [3456], [^\n]*\\}\n){4}"));
     const int sent = Sent().size();
 
     // No terminal to ask on and no --yes: refused before the port is opened.
@@ -259,6 +272,145 @@ TEST_F(Dorvikctl, UndoRevertsTheLastWriteOfThePortWhileTheModuleHoldsWhatItLeft)
     EXPECT_THAT(Sent().mid(sent).join("|").toStdString(), Not(HasSubstr("B1 01 55")));
 }
 
+// A write may be undone only while no other run has been at the port: the
+// converter may have moved to another car that happens to hold the same flags.
+TEST_F(Dorvikctl, UndoIsRefusedOnceAnotherRunHasReadThePortAndNamesTheRestoreToUse) {
+    // The converter keeps its device name (a link, as /dev/serial/by-id/ gives).
+    const QString device = dir_.filePath("converter");
+    const auto ctl = [&](const QStringList& args) {
+        return RunDorvikctl(program_, QDir(dir_.path()), device, args);
+    };
+    StartSim({"--link", device});
+    ASSERT_EQ(ctl({"set", "3", "on"}).status, 0); // car A: 81 -> 89; entries 1 to 3
+    sim_.reset();
+    StartSim({"--link", device, "--flags", "89 40 00 00 00"}); // car B holds 89 too
+    ASSERT_EQ(ctl({"read"}).status, 0);                        // entry 4
+    const int sent = Sent().size();
+    const CtlRun undo = ctl({"undo", "--yes"});
+    EXPECT_EQ(undo.status, 5) << undo.err;
+    EXPECT_THAT(undo.err, AllOf(HasSubstr("entry 4 ("), HasSubstr("read 89 40 00 00 00"),
+                                HasSubstr("entry 2 ("), HasSubstr("another run"),
+                                HasSubstr("`dorvikctl restore 1`"), HasSubstr("81 40 00 00")));
+    EXPECT_EQ(SimFlags(), (Flags5{0x89, 0x40, 0, 0, 0}));
+    EXPECT_EQ(Sent().size(), sent); // refused before the port was opened
+
+    // The restore it names shows what would change, and writes on --yes.
+    const CtlRun restore = ctl({"restore", "1", "--yes"});
+    EXPECT_EQ(restore.status, 0) << restore.err;
+    EXPECT_THAT(restore.out, StartsWith("before: 89 40 00 00 00\nafter:  81 40 00 00 00\n"
+                                        " 3 [ ] "));
+    EXPECT_EQ(SimFlags(), (Flags5{0x81, 0x40, 0, 0, 0}));
+}
+
+// What dorvikctl does when it is ended during `set`: the exchange under way,
+// its read-back and the history finish, then it ends by the signal. Before the
+// write went out, no write goes out.
+struct SignalCase {
+    const char* name;
+    int signal;
+    const char* after; // the frame, and how many of it, after which the signal comes
+    int count;
+    bool written;
+    friend void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DorvikctlSignal : public Dorvikctl, public ::testing::WithParamInterface<SignalCase> {
+protected:
+    // Starts dorvikctl, sends the signal(s) once gemsim has seen the frame
+    // `after` `count` times, and waits for the end.
+    void RunSignalled(QProcess& process, const QStringList& args, const char* after, int count,
+                      std::initializer_list<int> signals) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (int n = 1; n <= 4; ++n)
+            env.insert(QStringLiteral("DORVIK_COM%1").arg(n), dir_.filePath("no-device"));
+        env.insert(QStringLiteral("DORVIK_COM2"), sim_->PtyPath());
+        process.setProcessEnvironment(env);
+        process.start(program_, args);
+        ASSERT_TRUE(process.waitForStarted());
+        QElapsedTimer waited;
+        waited.start();
+        while (Sent().filter(QString::fromLatin1(after)).size() < count) {
+            ASSERT_LT(waited.elapsed(), 20000) << "the frame " << after << " never came";
+            ASSERT_EQ(process.state(), QProcess::Running) << "ended before the frame " << after;
+            ::usleep(2000);
+        }
+        for (const int signal : signals)
+            ::kill(static_cast<pid_t>(process.processId()), signal);
+        ASSERT_TRUE(process.waitForFinished(30000));
+    }
+};
+
+TEST_P(DorvikctlSignal, SetFinishesItsExchangeAndHistoryThenEndsByTheSignal) {
+    const SignalCase& c = GetParam();
+    StartSim({"--reply-delay", "500"});
+    QProcess process;
+    RunSignalled(process, {"set", "1", "on"}, c.after, c.count, {c.signal});
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(process.exitCode(), c.signal);
+    const std::string port = Port();
+    if (c.written) {
+        EXPECT_EQ(SimFlags(), (Flags5{0x83, 0x40, 0, 0, 0}));
+        EXPECT_THAT(History(),
+                    ElementsAre("read\t" + port + "\t81 40 00 00 00",
+                                "write\t" + port + "\t81 40 00 00 -> 83 40 00 00\tok",
+                                "read\t" + port + "\t83 40 00 00 00"));
+    } else {
+        EXPECT_EQ(SimFlags(), (Flags5{0x81, 0x40, 0, 0, 0}));
+        EXPECT_THAT(Sent().filter("B1 01 55"), IsEmpty());
+        EXPECT_THAT(History(), ElementsAre("read\t" + port + "\t81 40 00 00 00"));
+    }
+}
+
+const char* const ReadFrame = "52 F0 22 C9 FE";
+const char* const WriteFrame = "52 F0 B1 01 55";
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, DorvikctlSignal,
+    ::testing::Values(SignalCase{"IntBeforeTheWrite", SIGINT, ReadFrame, 1, false},
+                      SignalCase{"TermBeforeTheWrite", SIGTERM, ReadFrame, 1, false},
+                      SignalCase{"HupBeforeTheWrite", SIGHUP, ReadFrame, 1, false},
+                      SignalCase{"IntAfterTheWriteWentOut", SIGINT, WriteFrame, 1, true},
+                      SignalCase{"TermAfterTheWriteWentOut", SIGTERM, WriteFrame, 1, true},
+                      SignalCase{"HupAfterTheWriteWentOut", SIGHUP, WriteFrame, 1, true},
+                      SignalCase{"IntDuringTheReadBack", SIGINT, ReadFrame, 2, true},
+                      SignalCase{"TermDuringTheReadBack", SIGTERM, ReadFrame, 2, true},
+                      SignalCase{"HupDuringTheReadBack", SIGHUP, ReadFrame, 2, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A second signal ends at once: the write stays pending in the history, which
+// `history` shows as interrupted, and undo reads the module to decide.
+TEST_F(DorvikctlSignal, ASecondSignalEndsAtOnceAndUndoReadsTheModuleToDecide) {
+    StartSim({"--reply-delay", "500"});
+    QProcess process;
+    RunSignalled(process, {"set", "1", "on"}, WriteFrame, 1, {SIGTERM, SIGTERM});
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(process.exitCode(), SIGTERM);
+    const std::string port = Port();
+    EXPECT_THAT(History(), ElementsAre("read\t" + port + "\t81 40 00 00 00",
+                                       "write\t" + port + "\t81 40 00 00 -> 83 40 00 00\tpending"));
+    const CtlRun history = Ctl({"history"});
+    EXPECT_THAT(history.out, HasSubstr("83 40 00 00\tinterrupted: may have landed\n"));
+    ASSERT_EQ(SimFlags(), (Flags5{0x83, 0x40, 0, 0, 0})); // it landed
+    const CtlRun undo = Ctl({"undo", "--yes"});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(SimFlags(), (Flags5{0x81, 0x40, 0, 0, 0}));
+
+    // One that did not land: undo finds the module holding what it was built on.
+    {
+        QFile f(dir_.filePath("gem-history.log"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(("t\tread\t" + port + "\t81 40 00 00 00\trun 00000000000a\n" + "t\twrite\t" +
+                 port + "\t81 40 00 00 -> 89 40 00 00\trun 00000000000a\tpending         \n")
+                    .c_str());
+    }
+    const int sent = Sent().size();
+    const CtlRun nothing = Ctl({"undo", "--yes"});
+    EXPECT_EQ(nothing.status, 0) << nothing.err;
+    EXPECT_THAT(nothing.out, HasSubstr("did not land"));
+    EXPECT_THAT(Sent().mid(sent).join("|").toStdString(), Not(HasSubstr("B1 01 55")));
+    EXPECT_EQ(SimFlags(), (Flags5{0x81, 0x40, 0, 0, 0}));
+}
+
 // The question on a real terminal: stdin is a pseudo-terminal whose other
 // end the test types on.
 TEST_F(Dorvikctl, RestoreAsksOnTheTerminalAndWritesOnlyOnY) {
@@ -318,7 +470,7 @@ TEST_F(Dorvikctl, AWriteWhoseAnswerWasLostButThatLandedSaysSo) {
     EXPECT_THAT(run.err, HasSubstr("the module holds the new flags; its answer was lost"));
     EXPECT_THAT(run.err, Not(HasSubstr("no module answered")));
     EXPECT_EQ(SimFlags(), (std::array<std::uint8_t, 5>{0x83, 0x40, 0, 0, 0}));
-    EXPECT_THAT(History(), ElementsAre(StartsWith("read\t"), HasSubstr("\tno reply"),
+    EXPECT_THAT(History(), ElementsAre(StartsWith("read\t"), HasSubstr("\tok (answer lost)"),
                                        HasSubstr("83 40 00 00 00")));
 }
 
@@ -334,10 +486,64 @@ TEST_F(Dorvikctl, APortHeldUnderAnotherNameEndsWithStatus2NamingTheHolder) {
     ASSERT_NE(held, nullptr);
     const CtlRun run = Ctl({"--port", link, "read"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_THAT(run.err, HasSubstr("(pid " + std::to_string(::getpid()) + ") holds the port"));
+    EXPECT_THAT(run.err, HasSubstr("(pid " + std::to_string(::getpid()) + ") holds the port. Close it"));
     EXPECT_THAT(Sent(), IsEmpty());
     held.reset();
     EXPECT_EQ(Ctl({"--port", link, "read"}).status, 0);
+}
+
+// The holder named is the process holding the port's lock, not gemsim, which
+// has the pseudo-terminal open too, and the advice fits what holds it.
+TEST_F(Dorvikctl, APortHeldByAnotherToolNamesItWithAdviceThatFits) {
+    StartSim({"--reply-delay", "600"});
+    const auto env = [&] {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        for (int n = 1; n <= 4; ++n)
+            e.insert(QStringLiteral("DORVIK_COM%1").arg(n), dir_.filePath("no-device"));
+        e.insert(QStringLiteral("DORVIK_COM2"), sim_->PtyPath());
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return e;
+    };
+    // Starts a holder, waits until it holds the port, then runs a second dorvikctl.
+    const auto refusedWhile = [&](QProcess& holder) {
+        holder.setProcessEnvironment(env());
+        holder.start();
+        EXPECT_TRUE(holder.waitForStarted());
+        const auto pid = static_cast<long>(holder.processId());
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            const auto held = platform::ComDeviceHolder(sim_->PtyPath().toStdString());
+            if (held && held->Pid == pid)
+                break;
+            if (waited.elapsed() > 20000 || holder.state() != QProcess::Running) {
+                ADD_FAILURE() << "the holder never held the port";
+                break;
+            }
+            ::usleep(10000);
+        }
+        const CtlRun run = Ctl({"read"});
+        holder.kill();
+        holder.waitForFinished();
+        EXPECT_EQ(run.status, 2);
+        EXPECT_THAT(run.err, HasSubstr("(pid " + std::to_string(pid) + ") holds the port"));
+        return run.err;
+    };
+
+    QProcess ctl;
+    ctl.setProgram(program_);
+    ctl.setArguments({"set", "1", "on"});
+    EXPECT_THAT(refusedWhile(ctl), AllOf(HasSubstr("another dorvikctl (pid "),
+                                         HasSubstr("Wait for it or end it")));
+
+    const QString window = dir_.filePath("dorvik");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(DORVIK_WINDOW_PATH), window));
+    ASSERT_TRUE(QFile::setPermissions(window, QFile::permissions(window) | QFileDevice::ExeOwner));
+    WriteNames("radio\r\n");
+    QProcess dorvik;
+    dorvik.setProgram(window);
+    EXPECT_THAT(refusedWhile(dorvik),
+                AllOf(HasSubstr("the Dorvik window (pid "), HasSubstr("Close it")));
 }
 
 TEST_F(Dorvikctl, AFileOrFolderGivenAsPortIsNotASerialDevice) {

@@ -214,6 +214,20 @@ TEST(Replay, AnswersAfterTheRecordedDelayOrTheReplyDelayGiven) {
     EXPECT_EQ(given.TakeDue(1006), Started);
 }
 
+// Delays of 2^31 ms (almost 25 days) and more wait as recorded: none wraps
+// into an answer at once.
+TEST(Replay, RecordedDelaysOf2To31MillisecondsAndMoreWaitAsRecorded) {
+    for (const std::int64_t delayMs : {std::int64_t{2147483648}, std::int64_t{4294967296 + 5}}) {
+        const std::string text = Header + Line(10.0, 'T', Start) + Line(10.0, 'R', Start) +
+                                 Line(10.0 + static_cast<double>(delayMs) / 1000.0, 'R', Started);
+        gemsim::Replay replay(Parse(text), std::nullopt, nullptr);
+        EXPECT_EQ(replay.OnInput(Start.data(), Start.size(), 1000), Start);
+        EXPECT_EQ(replay.NextEventMs(), 1000 + delayMs) << delayMs;
+        EXPECT_TRUE(replay.TakeDue(1000 + delayMs - 1).empty()) << delayMs;
+        EXPECT_EQ(replay.TakeDue(1000 + delayMs), Started) << delayMs;
+    }
+}
+
 TEST(Replay, OptionsTakeTheCaptureAndRefuseWhatItDecides) {
     std::string error;
     const char* good[] = {"gemsim", "--replay", "c.txt",         "--replay-strict",

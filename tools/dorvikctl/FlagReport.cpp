@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,12 @@ namespace {
 // The rows' names are code-page text; the terminal and JSON take UTF-8.
 std::string nameText(const TCheckListStrings& Names, int Row) {
     return platform::FromAnsi(Names.Strings(Row)).toUtf8().toStdString();
+}
+
+// The rows listed: those with a flag (rows 0 to 39); rows further down in
+// gem.dat have none.
+int flagRows(const TCheckListStrings& Names) {
+    return std::min(Names.Count(), 8 * (8 - FirstFlagByte));
 }
 
 bool rowSet(const TReadFlags& Flags, int Row) {
@@ -52,7 +59,7 @@ std::string jsonString(const std::string& utf8) {
 
 std::string FlagText(const TReadFlags& Flags, const TCheckListStrings& Names) {
     std::string out = "flags: " + FlagBytesText(Flags) + "\n";
-    for (int row = 0; row < Names.Count(); ++row)
+    for (int row = 0; row < flagRows(Names); ++row)
         out += rowLine(Flags, Names, row);
     return out;
 }
@@ -60,7 +67,7 @@ std::string FlagText(const TReadFlags& Flags, const TCheckListStrings& Names) {
 std::string ChangedRowsText(const TReadFlags& Before, const TReadFlags& After,
                             const TCheckListStrings& Names) {
     std::string out;
-    for (int row = 0; row < Names.Count(); ++row)
+    for (int row = 0; row < flagRows(Names); ++row)
         if (rowSet(Before, row) != rowSet(After, row))
             out += rowLine(After, Names, row);
     return out;
@@ -72,7 +79,7 @@ std::string FlagJson(const std::string& Port, const TReadFlags& Flags,
     for (std::size_t i = 0; i < Flags.size(); ++i)
         out += (i ? ", " : "") + std::to_string(Flags[i]);
     out += "], \"rows\": [";
-    for (int row = 0; row < Names.Count(); ++row) {
+    for (int row = 0; row < flagRows(Names); ++row) {
         out += row ? ", " : "";
         out += "{\"row\": " + std::to_string(row) +
                ", \"name\": " + jsonString(nameText(Names, row)) +
@@ -104,6 +111,8 @@ std::string HistoryEntryJson(int Number, const THistoryEntry& Entry) {
                ", \"before\": " + jsonBytes(Entry.Before) +
                ", \"written\": " + jsonBytes(Entry.Written) +
                ", \"outcome\": " + jsonString(Entry.Outcome);
+        if (Entry.Outcome == WriteOutcomeText(TWriteOutcome::Pending))
+            out += ", \"note\": " + jsonString(InterruptedText);
         break;
     case THistoryEntry::TKind::Unknown:
         // Whatever the line holds, the JSON stays valid UTF-8.

@@ -3,6 +3,7 @@
 #include "buslink/GemProtocol.h"
 #include "buslink/Telvane.h"
 #include "platform/PlatformParts.h"
+#include "platform/os/HeldSignals.h"
 #include "platform/serial/ComPort.h"
 #include "platform/serial/ComPortLock.h"
 #include "platform/serial/PortCapture.h"
@@ -118,6 +119,24 @@ std::string TGemLink::RenameHint() const {
            "=/dev/ttyUSB0.";
 }
 
+namespace {
+
+// Who holds the port, and what ends that: the window holds it from its
+// start until it is closed; dorvikctl for one command.
+std::string holderText(const platform::TPortHolder& Holder) {
+    const std::string pid = "(pid " + std::to_string(Holder.Pid) + ")";
+    if (Holder.Program == "dorvik")
+        return "the Dorvik window " + pid +
+               " holds the port, from its start until it is closed. Close it, then try again.";
+    if (Holder.Program == "dorvikctl")
+        return "another dorvikctl " + pid +
+               " holds the port while its command runs. Wait for it or end it, then try again.";
+    return (Holder.Program.empty() ? std::string("a process") : Holder.Program) + " " + pid +
+           " holds the port. Close it, then try again.";
+}
+
+} // namespace
+
 TExitStatus TGemLink::Open() {
     FLink->RegisterModule(GemAddress);
     FRegistered = true;
@@ -136,11 +155,8 @@ TExitStatus TGemLink::Open() {
                                       ": not a serial device. `dorvikctl ports` lists the serial "
                                       "devices found." +
                                       RenameHint());
-    const std::string holder = platform::ComDeviceHolder(device);
-    if (!holder.empty())
-        return Failed(ExitNoPort, "cannot open " + PortText() + ": " + holder +
-                                      " holds the port. Close it, or end its diagnostic "
-                                      "session, then try again.");
+    if (const auto holder = platform::ComDeviceHolder(device))
+        return Failed(ExitNoPort, "cannot open " + PortText() + ": " + holderText(*holder));
     return Failed(ExitNoPort,
                   "cannot open " + PortText() +
                       ": the device is there but refused. You may lack the permission: join "
@@ -181,6 +197,7 @@ void TGemLink::CheckHistory(bool Written, const std::string& Why) {
 }
 
 TExitStatus TGemLink::StartDiagnostic() {
+    const platform::THeldSignals hold;
     int Res = lrOk;
     FLink->StartDiagnostic(GemAddress, Res);
     if (Res == lrOk) {
@@ -192,6 +209,7 @@ TExitStatus TGemLink::StartDiagnostic() {
 }
 
 TExitStatus TGemLink::Read(bool Record) {
+    const platform::THeldSignals hold;
     TBusMessage request = TGemSession::ReadRequest();
     int Res = lrOk;
     FLink->Transact(request, Res);
@@ -208,48 +226,60 @@ TExitStatus TGemLink::Read(bool Record) {
 }
 
 TExitStatus TGemLink::Write(const TWrittenFlags& Flags) {
+    // Ended meanwhile: the exchange, its read-back and its history finish first.
+    const platform::THeldSignals hold;
+    if (platform::THeldSignals::Held())
+        return ExitDone; // ended before the write went out: it does not go out
     const TReadFlags before = FSession.LastReadFlags();
     if (!FSession.BuildWrite(Flags))
         return Failed(ExitNoModule, "the flags were not read, so nothing was written.");
     const TBusMessage write = FSession.GemConfig;
-    // The read this write is built on is on disk before the request goes out.
+    // The read this write is built on, and the write itself as pending, are
+    // on disk before the request goes out.
     std::string why;
-    CheckHistory(FHistory.RecordRead(HistoryPort(), before, &why), why);
+    CheckHistory(FHistory.RecordWriteAhead(HistoryPort(), before, write, &why), why);
     int Res = lrOk;
     FLink->Transact(FSession.GemConfig, Res);
-    TWriteOutcome outcome = TGemSession::WriteOutcome(Res, FSession.GemConfig);
+    const TWriteOutcome answer = TGemSession::WriteOutcome(Res, FSession.GemConfig);
     FSession.AcceptWrite(Res, FSession.GemConfig);
     // Read back whatever the answer: it shows what the module holds now. Its
     // line goes to the history after the write's.
-    const TExitStatus readBack = outcome == TWriteOutcome::NoEcho ? ExitNoConverter : Read(false);
+    const TExitStatus readBack = answer == TWriteOutcome::NoEcho ? ExitNoConverter : Read(false);
+    TWriteOutcome outcome = answer;
     CheckHistory(
         FHistory.RecordWriteAndReadBack(HistoryPort(), before, write, FSession, outcome, &why),
         why);
-    if (outcome == TWriteOutcome::Mismatch)
-        return Failed(ExitNotHeld,
-                      "the module answered the write but does not hold it: it holds " +
-                          FlagBytesText(TGemSession::WrittenFlagsOf(FSession.GemConfig)) +
-                          " instead of " + FlagBytesText(TGemSession::WrittenFlagsOf(write)) +
-                          ". Its configuration may be locked; check the module.");
-    // A write whose answer was lost may have landed all the same: the
-    // read-back tells which.
-    const bool readBackDone = readBack == ExitDone && FSession.ConfigRead();
-    if (outcome == TWriteOutcome::NoReply && readBackDone) {
-        if (TGemSession::Holds(FSession.GemConfig, write)) {
-            std::cerr << "dorvikctl: the module holds the new flags; its answer was lost.\n";
-            return ExitDone;
-        }
+    const std::string held = FlagBytesText(TGemSession::WrittenFlagsOf(FSession.GemConfig));
+    switch (outcome) {
+    case TWriteOutcome::Ok:
+    case TWriteOutcome::Unchanged:
+        if (readBack != ExitDone)
+            return Failed(readBack, "the write was answered, but reading it back failed, so it "
+                                    "is not known whether the module holds it.");
+        return ExitDone;
+    case TWriteOutcome::OkAnswerLost:
+        std::cerr << "dorvikctl: the module holds the new flags; its answer was lost.\n";
+        return ExitDone;
+    case TWriteOutcome::Mismatch:
+        if (answer == TWriteOutcome::Ok)
+            return Failed(ExitNotHeld,
+                          "the module answered the write but does not hold it: it holds " + held +
+                              " instead of " + FlagBytesText(TGemSession::WrittenFlagsOf(write)) +
+                              ". Its configuration may be locked; check the module.");
+        return Failed(ExitNotHeld, "the module did not answer the write, and it holds " + held +
+                                       ": neither the flags before nor the ones written. "
+                                       "Check the module.");
+    case TWriteOutcome::NoReply:
+        return Failed(ExitNoModule, "no module answered while writing, and the module still "
+                                    "holds " +
+                                        held + ": the write did not land. Try again.");
+    case TWriteOutcome::NotReadBack:
         return Failed(ExitNoModule,
-                      "no module answered while writing, and the module still holds " +
-                          FlagBytesText(TGemSession::WrittenFlagsOf(FSession.GemConfig)) +
-                          ": the write did not land. Try again.");
-    }
-    if (outcome != TWriteOutcome::Ok && outcome != TWriteOutcome::Unchanged)
+                      "no module answered while writing, and reading the flags back failed: "
+                      "the write may have landed. `dorvikctl read` shows what the module holds.");
+    default:
         return ExchangeFailed(outcome, "writing the flags");
-    if (readBack != ExitDone)
-        return Failed(readBack, "the write was answered, but reading it back failed, so it "
-                                "is not known whether the module holds it.");
-    return ExitDone;
+    }
 }
 
 } // namespace dorvikctl

@@ -104,18 +104,45 @@ TExitStatus restoreEntry(const TCommandLine& Line, THistoryEntry& Chosen) {
     return ExitDone;
 }
 
-// The last successful write on this port, which undo reverts.
+// "entry 7 (2026-12-16T10:15:09+01:00, read 89 40 00 00 00)".
+std::string entryText(int Number, const THistoryEntry& Entry) {
+    std::string what = Entry.Kind == THistoryEntry::TKind::Read
+                           ? "read " + FlagBytesText(Entry.Flags)
+                           : "write " + FlagBytesText(Entry.Written) + ", " + Entry.Outcome;
+    return "entry " + std::to_string(Number) + " (" + Entry.Time + ", " + what + ")";
+}
+
+// The last write on this port that landed or may have, which undo reverts,
+// only when no other run has been at the port since: the module may be
+// another vehicle's now (the converter moved to another car), or changed.
 TExitStatus undoEntry(const TCommandLine& Line, THistoryEntry& Chosen) {
     TConfigHistory history;
     std::string why;
-    std::optional<THistoryEntry> last;
+    TUndoFinding found;
     const std::string port = HistoryPortText(Line.Port);
-    if (!history.LastWrite(port, last, &why))
+    if (!history.FindUndo(port, found, &why))
         return historyUnreadable(history, why);
-    if (!last)
-        return wrongUse("the history " + history.FileName() + " holds no successful write on " +
-                        port + ": nothing to undo.");
-    Chosen = *last;
+    if (found.WriteNumber == 0)
+        return wrongUse("the history " + history.FileName() + " holds no write on " + port +
+                        " that changed the module: nothing to undo.");
+    if (found.LaterNumber > 0) {
+        std::cerr << "dorvikctl: " << entryText(found.LaterNumber, found.Later)
+                  << " was made on " << port << " by another run after the write to undo, "
+                  << entryText(found.WriteNumber, found.Write)
+                  << ": the module may be another vehicle's now, or changed since. Nothing was "
+                     "written.\n";
+        if (found.BeforeNumber > 0)
+            std::cerr << "If it is the same vehicle, `dorvikctl restore " << found.BeforeNumber
+                      << "` puts back the flags from before that write, "
+                      << FlagBytesText(found.Write.Before)
+                      << ", after showing what would change.\n";
+        else
+            std::cerr << "If it is the same vehicle, `dorvikctl write \""
+                      << FlagBytesText(found.Write.Before)
+                      << "\"` puts back the flags from before that write.\n";
+        return ExitNotHeld;
+    }
+    Chosen = found.Write;
     return ExitDone;
 }
 
@@ -129,7 +156,7 @@ int history(bool Json) {
             if (Json)
                 std::cout << HistoryEntryJson(Number, Entry);
             else
-                std::cout << Number << "\t" << Entry.Line << "\n";
+                std::cout << Number << "\t" << Entry.Shown() << "\n";
             any = true;
             return true;
         },
@@ -156,6 +183,18 @@ int writeWhenConfirmed(TGemLink& Link, const TCheckListStrings& Names, const TCo
     const TReadFlags before = Link.Session().LastReadFlags();
     TWrittenFlags target = WrittenPart(Chosen.Flags);
     if (Line.Command == TCommandLine::TCommand::Undo) {
+        // A write whose outcome is not known (its tool was ended, or its
+        // answer and read-back failed): the module tells whether it landed.
+        if (Chosen.Landed() == TLanded::Unknown && WrittenPart(before) == Chosen.Before &&
+            Chosen.Before != Chosen.Written) {
+            std::cout << "The last write on " << Chosen.Port << " (" << Chosen.Time << ", "
+                      << (Chosen.Outcome == WriteOutcomeText(TWriteOutcome::Pending)
+                              ? std::string(InterruptedText)
+                              : Chosen.Outcome)
+                      << ") did not land: the module holds the flags it was built on, "
+                      << FlagBytesText(Chosen.Before) << ". Nothing to undo.\n";
+            return ExitDone;
+        }
         if (WrittenPart(before) != Chosen.Written) {
             std::cerr << "dorvikctl: the module no longer holds what the last write on "
                       << Chosen.Port << " (" << Chosen.Time << ") left, "

@@ -1,5 +1,7 @@
 #include "CaptureFile.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -125,8 +127,10 @@ public:
                     continue;
                 }
                 const double after = lines_[frame.entry].seconds - sent;
-                exchange.answer.push_back({frame.bytes, static_cast<std::int64_t>(std::llround(
-                                                            std::max(0.0, after) * 1000.0))});
+                // Far beyond any session, but still a number of milliseconds.
+                const double delay = std::clamp(after, 0.0, 1.0e15);
+                exchange.answer.push_back(
+                    {frame.bytes, static_cast<std::int64_t>(std::llround(delay * 1000.0))});
             }
             capture.anyEcho = capture.anyEcho || exchange.echo;
             capture.requests[request.bytes].push_back(std::move(exchange));

@@ -1,5 +1,8 @@
 #include "Replay.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "buslink/Frame.h"
 
 namespace gemsim {
@@ -18,7 +21,7 @@ std::string Ordinal(int n) {
 
 } // namespace
 
-Replay::Replay(Capture capture, std::optional<int> replyDelayMs, FrameLog log)
+Replay::Replay(Capture capture, std::optional<std::int64_t> replyDelayMs, FrameLog log)
     : capture_(std::move(capture)), replyDelayMs_(replyDelayMs), log_(std::move(log)) {}
 
 Bytes Replay::OnInput(const std::uint8_t* data, std::size_t count, std::int64_t nowMs) {
@@ -56,9 +59,15 @@ void Replay::OnFrame(const Bytes& frame, std::int64_t nowMs, Bytes& echo) {
     const RecordedExchange& exchange = times[std::min<std::size_t>(k, times.size() - 1)];
     if (exchange.echo)
         echo.insert(echo.end(), frame.begin(), frame.end());
-    for (const RecordedFrame& answer : exchange.answer)
-        pending_.emplace(nowMs + replyDelayMs_.value_or(static_cast<int>(answer.delayMs)),
-                         answer.bytes);
+    for (const RecordedFrame& answer : exchange.answer) {
+        // Recorded delays of any length, weeks included; one beyond the
+        // clock's range is due never.
+        const std::int64_t delay = std::max<std::int64_t>(0, replyDelayMs_.value_or(answer.delayMs));
+        const std::int64_t due = delay > std::numeric_limits<std::int64_t>::max() - nowMs
+                                     ? std::numeric_limits<std::int64_t>::max()
+                                     : nowMs + delay;
+        pending_.emplace(due, answer.bytes);
+    }
     ++answered_;
 }
 

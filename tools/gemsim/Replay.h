@@ -23,7 +23,7 @@ public:
     using FrameLog = std::function<void(const char* direction, const Bytes& frame)>;
 
     // replyDelayMs: every answer after this many milliseconds instead of its recorded delay.
-    Replay(Capture capture, std::optional<int> replyDelayMs, FrameLog log);
+    Replay(Capture capture, std::optional<std::int64_t> replyDelayMs, FrameLog log);
 
     // Bytes the tester wrote. Returns what goes back at once: the echo.
     Bytes OnInput(const std::uint8_t* data, std::size_t count, std::int64_t nowMs);
@@ -54,7 +54,7 @@ private:
     void OnFrame(const Bytes& frame, std::int64_t nowMs, Bytes& echo);
 
     Capture capture_;
-    std::optional<int> replyDelayMs_;
+    std::optional<std::int64_t> replyDelayMs_;
     FrameLog log_;
     std::map<Bytes, int, BytesLess> seen_;      // requests of the capture, times seen
     std::map<Bytes, int, BytesLess> unmatched_; // requests not in it, times seen

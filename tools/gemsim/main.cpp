@@ -270,7 +270,7 @@ int main(int argc, char** argv) {
     int status = 0;
     if (replay) {
         Replay player(std::move(*replay),
-                      options.replyDelayGiven ? std::optional<int>(options.replyDelayMs)
+                      options.replyDelayGiven ? std::optional<std::int64_t>(options.replyDelayMs)
                                               : std::nullopt,
                       logFrame);
         run(player, master, slave, lineNoise);
