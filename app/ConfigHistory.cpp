@@ -42,6 +42,8 @@ std::string WriteOutcomeText(TWriteOutcome Outcome) {
         return "no echo";
     case TWriteOutcome::WrongAnswer:
         return "wrong answer";
+    case TWriteOutcome::Disconnected:
+        return "disconnected, may have reached the module";
     case TWriteOutcome::Mismatch:
         return "mismatch";
     }

@@ -23,7 +23,8 @@
 #include <string>
 #include <vector>
 
-// "ok", "unchanged", "no reply", "no echo", "wrong answer", "mismatch".
+// "ok", "unchanged", "no reply", "no echo", "wrong answer", "mismatch",
+// "disconnected, may have reached the module".
 std::string WriteOutcomeText(TWriteOutcome Outcome);
 
 // Local time with its offset from UTC: "2026-12-16T10:15:02+01:00".

@@ -22,7 +22,9 @@ inline TWrittenFlags WrittenPart(const TReadFlags& Flags) {
 
 // How a write attempt ended, as the history records it. Unchanged: answered,
 // but it carried the flags it was built on (a row whose bit a write does not carry).
-enum class TWriteOutcome { Ok, Unchanged, NoReply, NoEcho, WrongAnswer, Mismatch };
+// Disconnected: the device went away after the write was sent; it may have
+// reached the module.
+enum class TWriteOutcome { Ok, Unchanged, NoReply, NoEcho, WrongAnswer, Mismatch, Disconnected };
 
 class TGemSession {
 public:
