@@ -72,8 +72,11 @@ TWriteOutcome outcomeAsItIs(TWriteOutcome Answer, const TWrittenFlags& Before,
         return Written == Before ? TWriteOutcome::Unchanged : TWriteOutcome::Ok;
     }
     if (!Held)
-        // Never echoed: the request may never have left; otherwise it may have landed.
-        return Answer == TWriteOutcome::NoEcho ? Answer : TWriteOutcome::NotReadBack;
+        // Never echoed: the request may never have left; disconnected after it
+        // went out: said as such; otherwise it may have landed.
+        return Answer == TWriteOutcome::NoEcho || Answer == TWriteOutcome::Disconnected
+                   ? Answer
+                   : TWriteOutcome::NotReadBack;
     if (*Held == Written)
         return Written == Before ? TWriteOutcome::Unchanged : TWriteOutcome::OkAnswerLost;
     if (*Held == Before)

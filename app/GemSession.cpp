@@ -54,7 +54,9 @@ TWriteOutcome TGemSession::WriteOutcome(int Res, const TBusMessage& Answer) {
         return gem::IsWriteConfigAnswer(Answer) ? TWriteOutcome::Ok : TWriteOutcome::WrongAnswer;
     case lrNoReply:
         return TWriteOutcome::NoReply;
-    default: // never echoed, or never sent at all
+    case lrDisconnectedAfterSend:
+        return TWriteOutcome::Disconnected;
+    default: // never echoed, or never sent at all (lrDisconnected among them)
         return TWriteOutcome::NoEcho;
     }
 }

@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include "app/DisconnectedText.h"
 #include "app/FlagNamesFile.h"
 #include "app/Unit2.h"
 #include "platform/serial/ComPort.h"
@@ -33,6 +34,16 @@ void ShowExchangeFailure(platform::Dialogs& Dialogs, int Res) {
         Dialogs.ShowMessage("- No Module  ");
     else if (Res == lrNoEcho)
         Dialogs.ShowMessage("- No Device driver  ");
+}
+
+// The converter went away during the exchange: said at once, with the port and
+// its device, instead of a time-out's message.
+void ShowDisconnected(platform::Dialogs& Dialogs, const std::string& Port, int Res,
+                      const std::string& Doing, bool Writing = false) {
+    std::string text =
+        DisconnectedText(Port + " (" + platform::ComDevicePath(Port) + ")", Doing, Res, Writing);
+    text[0] = 'T';
+    Dialogs.ShowMessage(text + " Plug it back in, then start the diagnostic again.");
 }
 
 } // namespace
@@ -160,6 +171,11 @@ void TForm1::SpeedButton1Click(QObject*) {
             Dialogs().ShowMessage("Bus Error or no Serial Port Converter  ");
             SpeedButton1->SetDown(false);
             break;
+        case lrDisconnected:
+        case lrDisconnectedAfterSend:
+            ShowDisconnected(Dialogs(), PortName(), Res, "starting diagnostic mode");
+            SpeedButton1->SetDown(false);
+            break;
         case lrOk:
             Trace("- Ok  ");
             if (ReadConfig())
@@ -208,7 +224,11 @@ bool ReadConfig() {
     form.Comport1->Transact(request, Res);
     Trace("Rec: " + MsgToStr(request));
     if (!session.AcceptRead(Res, request)) {
-        ShowExchangeFailure(form.Dialogs(), Res);
+        if (IsDisconnected(Res))
+            ShowDisconnected(form.Dialogs(), "COM" + std::to_string(form.Comport1->Port()), Res,
+                             "reading the flags");
+        else
+            ShowExchangeFailure(form.Dialogs(), Res);
         return false;
     }
     Trace("- Ok  ");
@@ -248,10 +268,14 @@ void TForm1::CheckListBox1DblClick(QObject*) {
     // A failed write may or may not have changed the module: the read-back shows which.
     if (FSession.AcceptWrite(Res, FSession.GemConfig))
         Trace("- Ok  ");
+    else if (IsDisconnected(Res))
+        ShowDisconnected(Dialogs(), PortName(), Res, "writing the flags", true);
     else
         ShowExchangeFailure(Dialogs(), Res);
-    // The read-back is recorded with the write, after the write's own line.
-    ReadConfig();
+    // The read-back is recorded with the write, after the write's own line;
+    // with the device gone there is nothing to read back.
+    if (!IsDisconnected(Res))
+        ReadConfig();
     ReportHistoryFailure(
         FHistory.RecordWriteAndReadBack(HistoryPort(), before, write, FSession, outcome, &why),
         why);

@@ -22,6 +22,7 @@ enum class TWriteOutcome {
     WrongAnswer,  // another service answered, and the read-back shows it did not land
     Mismatch,     // answered, but the read-back holds other flags than either
     NotReadBack,  // no answer, and the read-back failed: it may have landed
+    Disconnected, // the converter went away after the request went out: it may have landed
 };
 
 enum class TLanded { Yes, No, Unknown };
@@ -42,6 +43,7 @@ inline constexpr std::array WriteOutcomes{
     TWriteOutcomeRow{TWriteOutcome::WrongAnswer, "wrong answer", TLanded::No},
     TWriteOutcomeRow{TWriteOutcome::Mismatch, "mismatch", TLanded::Unknown},
     TWriteOutcomeRow{TWriteOutcome::NotReadBack, "not read back", TLanded::Unknown},
+    TWriteOutcomeRow{TWriteOutcome::Disconnected, "disconnected", TLanded::Unknown},
 };
 
 // The table lists every outcome, in the order of the enumeration.

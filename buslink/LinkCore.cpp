@@ -96,9 +96,16 @@ std::optional<TBusMessage> TLinkCore::Transmit(double Now) {
         for (const std::shared_ptr<TRequestNode>& r : m->Requests)
             if (r->State() == TRequestNode::TState::Queued) {
                 m->LastSent = Now;
+                r->Transmitted();
                 return r->Msg();
             }
     return std::nullopt;
+}
+
+void TLinkCore::Disconnect() {
+    for (const std::shared_ptr<TModuleNode>& m : FModules)
+        for (const std::shared_ptr<TRequestNode>& r : m->Requests)
+            r->Disconnect();
 }
 
 void TLinkCore::Cleanup(double Now) {

@@ -65,6 +65,10 @@ public:
     // Transmit phase: the one request that goes out in this cycle, for all
     // modules together; its module's LastSent := Now.
     std::optional<TBusMessage> Transmit(double Now);
+    // The port's device went away: every pending request ends at once, by
+    // whether its frame was handed to the port. Runs after the frame phase,
+    // so an echo or reply read before the failure still counts.
+    void Disconnect();
     // Cleanup phase: frees done requests, times out pending ones, takes out a
     // removed module at the end of the list and queues keep-alives.
     void Cleanup(double Now);

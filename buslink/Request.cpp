@@ -18,6 +18,12 @@ void TRequestNode::TimeOut() {
     Complete(FState == TState::Echoed ? lrNoReply : lrNoEcho);
 }
 
+void TRequestNode::Disconnect() {
+    if (!Pending())
+        return;
+    Complete(FSent ? lrDisconnectedAfterSend : lrDisconnected);
+}
+
 std::int32_t TRequestNode::Finish() {
     FState = TState::Done;
     return FOutcome;

@@ -76,6 +76,10 @@ void T_Telvane::ClosePort() {
     FPortLost = false;
 }
 
+bool T_Telvane::PortFailed() const {
+    return FComHandle && FComHandle->Failed();
+}
+
 void T_Telvane::ReopenFailedPort() {
     const bool failed = FComHandle ? FComHandle->Failed() : FPortLost;
     if (!failed)
@@ -152,6 +156,10 @@ bool T_Telvane::WaitForRequest(TRequestNode& Request, const std::weak_ptr<TModul
     // Handlers run inside the wait; one of them may even destroy the link.
     QPointer<T_Telvane> alive(this);
     const auto completed = [&] {
+        // A device that has gone away is not waited for until the next cycle:
+        // one runs now (what was read before still counts) and ends the request.
+        if (Request.Pending() && !FPolling && PortFailed())
+            PollTick();
         // Once the poll cycle has taken its module out, no cleanup looks at
         // the request: it times out here, at the first look past its time-out.
         if (Module.expired() &&
@@ -183,6 +191,10 @@ void T_Telvane::DiagnosticRequest(std::uint8_t Address, std::uint8_t Service, in
     const bool entering = Service == gem::StartDiagnosticService;
     if (module.lock()->DiagnosticActive == entering)
         return;
+    if (PortFailed()) {
+        Res = lrDisconnected;
+        return;
+    }
     const std::shared_ptr<TRequestNode> request =
         FCore.QueueRequest(*module.lock(), msg, FParts.clock->Now());
     if (!WaitForRequest(*request, module)) {
@@ -213,6 +225,11 @@ void T_Telvane::Transact(TBusMessage& Msg, int& Res) {
         Res = lrNotRegistered;
         return;
     }
+    if (PortFailed()) { // gone before: the request never goes out
+        Msg.SA = 0;
+        Res = lrDisconnected;
+        return;
+    }
     const std::shared_ptr<TRequestNode> request =
         FCore.QueueRequest(*module.lock(), Msg, FParts.clock->Now());
     if (!WaitForRequest(*request, module)) {
@@ -227,16 +244,25 @@ void T_Telvane::Transact(TBusMessage& Msg, int& Res) {
 // ---------------------------------------------------------------- poll cycle
 
 void T_Telvane::PollTick() {
+    if (FPolling)
+        return; // a wait inside one of ReadInput's message boxes: the cycle goes on after it
     FPollTimer->stop();
     QPointer<T_Telvane> alive(this);
+    FPolling = true;
     ReadInput();
     if (!alive)
         return; // destroyed from within one of ReadInput's message boxes
+    FPolling = false;
+    // What was read before a failure still counts: an echo or a reply may be in it.
     FCore.TakeFrames();
-    // The write may block for the frame's time on the line, so the cleanup
-    // reads the clock again.
-    if (const std::optional<TBusMessage> frame = FCore.Transmit(FParts.clock->Now()))
+    if (PortFailed()) {
+        // The driver has told: nobody waits out a time-out for a device that is gone.
+        FCore.Disconnect();
+    } else if (const std::optional<TBusMessage> frame = FCore.Transmit(FParts.clock->Now())) {
+        // The write may block for the frame's time on the line, so the cleanup
+        // reads the clock again.
         SendFrame(*frame);
+    }
     FCore.Cleanup(FParts.clock->Now());
     FPollTimer->start();
 }

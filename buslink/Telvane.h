@@ -57,6 +57,9 @@ public:
     void StopDiagnostic(std::uint8_t Address, int& Res);
     // Msg.SA := Tester; on return Msg holds the reply (lrOk) or the request
     // with SA 0 (time-out).
+    // A request ends within one poll cycle once the port's device has gone
+    // away (lrDisconnected, lrDisconnectedAfterSend), and at once when it had
+    // gone before the request was made.
     void Transact(TBusMessage& Msg, int& Res);
 
     // Port access. The poll cycle reads and writes; registration opens and closes.
@@ -78,6 +81,8 @@ public slots:
 
 private:
     void ReopenFailedPort();
+    // The open port's device has gone away.
+    bool PortFailed() const;
     void DiagnosticRequest(std::uint8_t Address, std::uint8_t Service, int& Res);
     // Blocks until Request is completed; false when the link was destroyed meanwhile.
     bool WaitForRequest(TRequestNode& Request, const std::weak_ptr<TModuleNode>& Module);
@@ -91,6 +96,7 @@ private:
     buslink::TLinkCore FCore;
     bool FShowErrors = true;
     bool FInUse = false;
+    bool FPolling = false; // a poll cycle is under way
     // The device failed and opening it again was given up: the next
     // StartDiagnostic tries once more.
     bool FPortLost = false;

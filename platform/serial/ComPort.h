@@ -23,9 +23,11 @@ public:
     // Takes up to maxCount of the waiting bytes without waiting; the number taken.
     virtual int Read(std::uint8_t* into, int maxCount) = 0;
     // True once the device has gone away since it was opened (a converter
-    // pulled out): from then on the port writes, reads and counts nothing, and
-    // only opening the name again reaches a device that came back. Asks the
-    // driver when nothing has shown the failure yet.
+    // pulled out, a read error, a hang-up, the device node removed): from then
+    // on the port writes nothing and reads only the bytes it had taken in
+    // before, and only opening the name again reaches a device that came back.
+    // Asks the driver when nothing has shown the failure yet. Every port says
+    // so the same way, whatever its OS.
     virtual bool Failed() = 0;
 };
 

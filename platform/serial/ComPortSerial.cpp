@@ -2,10 +2,12 @@
 
 #include "platform/os/AnsiText.h"
 #include "platform/serial/ComPortLock.h"
+#include "platform/serial/ComPortLowLatency.h"
 
 #include <QSerialPort>
 
 #include <algorithm>
+#include <optional>
 
 namespace platform {
 
@@ -31,20 +33,27 @@ public:
                                  failed_ = true;
                          });
     }
-    ~SerialComPort() override { port_.close(); }
+    ~SerialComPort() override {
+        lowLatency_.reset(); // the driver's own setting back before the port closes
+        port_.close();
+    }
 
     // Held by the device itself (ComPortLock.h): another open of it, under any
     // name and by root too, is refused.
     bool Open() {
         if (!lock_.Held())
             return false;
-        if (port_.open(QIODevice::ReadWrite))
-            return true;
-        const ComDeviceAlias alias(path_);
-        if (alias.Name().empty())
-            return false;
-        port_.setPortName(FromFileName(alias.Name()));
-        return port_.open(QIODevice::ReadWrite);
+        bool open = port_.open(QIODevice::ReadWrite);
+        if (!open) {
+            const ComDeviceAlias alias(path_);
+            if (alias.Name().empty())
+                return false;
+            port_.setPortName(FromFileName(alias.Name()));
+            open = port_.open(QIODevice::ReadWrite);
+        }
+        if (open)
+            lowLatency_.emplace(SystemSerialDriverFlags(), NativeHandleValue(port_.handle()));
+        return open;
     }
 
     bool ApplyLineSettings(int baudRate) override {
@@ -82,23 +91,24 @@ public:
     }
 
     int BytesWaiting() override {
-        if (failed_)
-            return 0;
+        // Bytes taken in before a failure (an echo, a reply) stay readable.
         const qint64 buffered = port_.bytesAvailable();
+        if (failed_)
+            return static_cast<int>(buffered);
         const int driver = DriverInputQueue(NativeHandleValue(port_.handle()));
         if (driver < 0) { // the driver no longer knows the device
             failed_ = true;
-            return 0;
+            return static_cast<int>(buffered);
         }
-        return static_cast<int>(buffered) + std::max(driver, 0);
+        return static_cast<int>(buffered) + driver;
     }
 
     int Read(std::uint8_t* into, int maxCount) override {
-        if (maxCount <= 0 || failed_)
+        if (maxCount <= 0)
             return 0;
         // Qt moves the driver's bytes into its buffer only on an event-loop pass;
         // a zero time-out pass does that now without waiting.
-        if (port_.bytesAvailable() < maxCount &&
+        if (!failed_ && port_.bytesAvailable() < maxCount &&
             DriverInputQueue(NativeHandleValue(port_.handle())) > 0) {
             port_.waitForReadyRead(0);
         }
@@ -117,6 +127,7 @@ private:
     std::string path_;
     ComDeviceLock lock_;
     QSerialPort port_;
+    std::optional<LowLatency> lowLatency_;
     bool failed_ = false;
 };
 

@@ -83,4 +83,30 @@ TEST(ComPort, HungUpDeviceFailsAndDoesNoMoreIo) {
     std::uint8_t into[8];
     EXPECT_EQ(port->Read(into, 8), 0);
 }
+// Bytes the port took in before the device went away are still handed out:
+// an echo or a reply read just before a converter is pulled is not lost.
+TEST(ComPort, BytesTakenInBeforeAHangUpAreStillRead) {
+    Pty pty;
+    ASSERT_FALSE(pty.Path().empty());
+    auto port = platform::OpenComPort(pty.Path());
+    ASSERT_NE(port, nullptr);
+    port->ApplyLineSettings(10400);
+    const std::vector<std::uint8_t> frame = {0x44, 0xF0, 0x52, 0x50, 0xD6};
+    ASSERT_EQ(write(pty.Master(), frame.data(), frame.size()), 5);
+    std::uint8_t into[8] = {};
+    int first = 0;
+    for (int i = 0; i < 200 && first == 0; ++i) { // the line takes its time
+        first = port->Read(into, 2);
+        if (first == 0)
+            usleep(5000);
+    }
+    ASSERT_EQ(first, 2); // the port took the whole frame in, handed out two bytes
+
+    pty.HangUp();
+    EXPECT_TRUE(port->Failed());
+    EXPECT_EQ(port->BytesWaiting(), 3);
+    EXPECT_EQ(port->Read(into + 2, 6), 3);
+    EXPECT_EQ(std::vector<std::uint8_t>(into, into + 5), frame);
+    EXPECT_EQ(port->BytesWaiting(), 0);
+}
 #endif

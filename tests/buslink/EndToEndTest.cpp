@@ -121,8 +121,8 @@ TEST_F(EndToEnd, KeepAliveGoesOutWhileIdleInDiagnosticMode) {
 }
 
 // The converter pulled out mid-session and plugged back in: a new terminal
-// (perhaps under the old number) behind the same path. The stop fails; a start while it is out asks
-// Abort or Retry; the first start once it is back opens it again and starts the session.
+// (perhaps under the old number) behind the same path. The stop fails at once; a start while it is
+// out asks Abort or Retry; the first start once it is back opens it again and starts the session.
 TEST_F(EndToEnd, ConverterPluggedBackInStartsAgainOnTheNextStart) {
     QTemporaryDir dir;
     const QString device = dir.filePath("gem");
@@ -133,7 +133,7 @@ TEST_F(EndToEnd, ConverterPluggedBackInStartsAgainOnTheNextStart) {
 
     sim.Stop();
     link.StopDiagnostic(0x52, res);
-    EXPECT_EQ(res, lrNoEcho);
+    EXPECT_EQ(res, lrDisconnected);  // told at once: the device is gone
     link.StartDiagnostic(0x52, res); // the recorder answers Abort
     EXPECT_EQ(res, lrNoEcho);
     EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Error opening COM2: "});

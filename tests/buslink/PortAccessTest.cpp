@@ -202,9 +202,9 @@ TEST_F(LinkTest, StartReopensAPortWhoseDeviceFailed) {
         bus.ClearWrites();
         TBusMessage read = Request(0x52, {0x22, 0xC9, 0xFE});
         link->Transact(read, res);
-        EXPECT_EQ(res, lrNoEcho);
+        EXPECT_EQ(res, lrDisconnected); // told at once, never sent
         link->StopDiagnostic(0x52, res);
-        EXPECT_EQ(res, lrNoEcho);
+        EXPECT_EQ(res, lrDisconnected);
         EXPECT_TRUE(bus.Writes().empty());
         EXPECT_TRUE(link->Opened()); // the dead handle is held until the next start
 

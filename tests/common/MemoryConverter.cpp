@@ -14,9 +14,11 @@ public:
     int Write(const std::uint8_t* data, int count) override {
         return Failed() ? 0 : converter_.Write(data, count);
     }
-    int BytesWaiting() override { return Failed() ? 0 : converter_.Pending(); }
+    int BytesWaiting() override {
+        return Failed() && !converter_.KeepsTaken() ? 0 : converter_.Pending();
+    }
     int Read(std::uint8_t* into, int maxCount) override {
-        return Failed() ? 0 : converter_.Read(into, maxCount);
+        return Failed() && !converter_.KeepsTaken() ? 0 : converter_.Read(into, maxCount);
     }
     bool Failed() override { return unplugs_ != converter_.Unplugs(); }
 
@@ -35,10 +37,12 @@ std::unique_ptr<platform::ComPort> MemoryConverter::Open(const std::string& name
     return std::make_unique<MemoryComPort>(*this);
 }
 
-void MemoryConverter::Unplug() {
+void MemoryConverter::Unplug(bool KeepTaken) {
     unplugged_ = true;
     ++unplugs_;
-    input_.clear();
+    keepTaken_ = KeepTaken;
+    if (!KeepTaken)
+        input_.clear();
 }
 
 bool MemoryConverter::LineSettings(int baud) {

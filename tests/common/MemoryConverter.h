@@ -29,9 +29,15 @@ public:
     // A write takes at most this many bytes (-1: all).
     void SetWriteLimit(int limit) { writeLimit_ = limit; }
     // The converter is pulled out: the ports opened so far fail for good, its
-    // pending bytes are lost, and opening fails until it is plugged back.
-    void Unplug();
-    void PlugBack() { unplugged_ = false; }
+    // pending bytes are lost (unless KeepTaken: the port had taken them in
+    // already, and still hands them out), and opening fails until it is
+    // plugged back.
+    void Unplug(bool KeepTaken = false);
+    bool KeepsTaken() const { return keepTaken_; }
+    void PlugBack() {
+        unplugged_ = false;
+        keepTaken_ = false;
+    }
     // Bytes handed to the link by its next reads.
     void Feed(const Bytes& bytes) { input_.insert(input_.end(), bytes.begin(), bytes.end()); }
 
@@ -68,6 +74,7 @@ private:
     std::vector<std::string> opens_;
     int openPorts_ = 0;
     bool unplugged_ = false;
+    bool keepTaken_ = false;
     int unplugs_ = 0;
     int lastBaud_ = 0;
 };

@@ -11,6 +11,10 @@ class Pty {
 public:
     Pty() {
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        // A program the test starts must not hold the test's end: closing it
+        // is how a test pulls the converter out.
+        if (master_ >= 0)
+            fcntl(master_, F_SETFD, FD_CLOEXEC);
         if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0)
             path_ = ptsname(master_);
     }

@@ -104,7 +104,7 @@ TEST(PortList, FormatsWhatAUserNeedsToChooseAPort) {
         {"COM1", "/dev/ttyS0", false, "/dev/ttyS0", DeviceState::Present},
         {"COM2", "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A12-if00-port0", true, "/dev/ttyUSB0",
          DeviceState::Present},
-        {"COM3", "/dev/ttyS2", false, "/dev/ttyS2", DeviceState::Missing},
+        {"COM3", "/dev/ttyS2", false, "/dev/ttyS2", DeviceState::NoHardware},
         {"COM4", "/dev/ttyUSB7", true, "/dev/ttyUSB7", DeviceState::Missing},
     };
     SerialDeviceEntry usb;
@@ -114,27 +114,150 @@ TEST(PortList, FormatsWhatAUserNeedsToChooseAPort) {
     usb.manufacturer = "FTDI";
     usb.description = "FT232R USB UART";
     usb.serialNumber = "A12";
+    usb.driver = "ftdi_sio";
     usb.byIdLinks = {"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A12-if00-port0"};
+    SerialDeviceEntry uart;
+    uart.device = "/dev/ttyS1";
+    uart.driver = "serial8250";
     SerialDeviceEntry acm;
     acm.device = "/dev/ttyACM0";
     acm.vendorId = 0x2341;
     acm.state = DeviceState::NoAccess;
 
-    const std::string text = FormatPortList(com, {acm, usb});
+    const std::string text = FormatPortList(com, {acm, uart, usb});
     const std::string expected =
         "COM ports (DORVIK_COM<n> maps COM<n> to another device):\n"
         "  COM1  /dev/ttyS0                                                               present\n"
         "  COM2  /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A12-if00-port0 (DORVIK_COM2)  present, "
         "is /dev/ttyUSB0\n"
-        "  COM3  /dev/ttyS2                                                               missing\n"
+        "  COM3  /dev/ttyS2                                                               no "
+        "hardware\n"
         "  COM4  /dev/ttyUSB7 (DORVIK_COM4)                                               missing\n"
         "Other serial devices:\n"
         "  /dev/ttyACM0  USB 2341:????  present, no read/write permission (the dialout group)\n"
-        "  /dev/ttyUSB0 (COM2)  USB 0403:6001  FTDI  FT232R USB UART  serial A12\n"
+        "  /dev/ttyS1  driver serial8250\n"
+        "  /dev/ttyUSB0 (COM2)  USB 0403:6001  FTDI  FT232R USB UART  serial A12  driver ftdi_sio\n"
         "      /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A12-if00-port0\n";
     EXPECT_EQ(text.substr(0, expected.size()), expected);
     EXPECT_NE(text.find("--port"), std::string::npos) << text;
 
     EXPECT_NE(FormatPortList(com, {}).find("Other serial devices:\n  none found\n"),
               std::string::npos);
+}
+
+namespace {
+
+// A small tree laid out as the kernel's sysfs and /dev are: terminals under
+// class/tty linking to their device folders.
+class FakeSystem {
+public:
+    FakeSystem() : root_(fs::canonical(dir_.path().toStdString())) {
+        where.ttyClass = (root_ / "class/tty").string();
+        where.dev = (root_ / "dev").string();
+        where.byId = (root_ / "dev/serial/by-id").string();
+        fs::create_directories(where.ttyClass);
+        fs::create_directories(where.byId);
+    }
+    // A terminal named name whose device is the folder device (under the
+    // root), bound to driver (none when empty); type: the UART type file.
+    void Terminal(const std::string& name, const std::string& device, const std::string& driver,
+                  const std::optional<std::string>& type = std::nullopt) {
+        const fs::path port = root_ / device;
+        const fs::path tty = port / "tty" / name;
+        fs::create_directories(tty);
+        fs::create_directory_symlink(port, tty / "device");
+        if (!driver.empty()) {
+            fs::create_directories(root_ / "bus/drivers" / driver);
+            if (!fs::exists(port / "driver"))
+                fs::create_directory_symlink(root_ / "bus/drivers" / driver, port / "driver");
+        }
+        if (type)
+            Text(tty / "type", *type);
+        fs::create_directory_symlink(tty, fs::path(where.ttyClass) / name);
+        Text(root_ / "dev" / name, "");
+    }
+    // A terminal without a device behind it (a virtual console).
+    void Virtual(const std::string& name) {
+        const fs::path tty = root_ / "devices/virtual/tty" / name;
+        fs::create_directories(tty);
+        fs::create_directory_symlink(tty, fs::path(where.ttyClass) / name);
+        Text(root_ / "dev" / name, "");
+    }
+    void UsbDevice(const std::string& folder, const std::string& vendor, const std::string& product,
+                   const std::string& maker, const std::string& name, const std::string& serial) {
+        const fs::path usb = root_ / folder;
+        fs::create_directories(usb);
+        Text(usb / "idVendor", vendor);
+        Text(usb / "idProduct", product);
+        Text(usb / "manufacturer", maker);
+        Text(usb / "product", name);
+        if (!serial.empty())
+            Text(usb / "serial", serial);
+    }
+    std::string Dev(const std::string& name) const { return (root_ / "dev" / name).string(); }
+    SystemFolders where;
+
+private:
+    static void Text(const fs::path& file, const std::string& text) {
+        std::ofstream(file) << text << (text.empty() ? "" : "\n");
+    }
+    QTemporaryDir dir_;
+    fs::path root_;
+};
+
+} // namespace
+
+// The devices as the kernel reports them: a USB FTDI converter, a USB ACM
+// device, a 16550 on the 8250 driver, a port the 8250 driver reserves with no
+// UART behind it, a virtual console and a pseudo-terminal.
+TEST(PortList, ListsTheSerialDevicesTheKernelHasADriverFor) {
+    FakeSystem sys;
+    sys.UsbDevice("devices/pci0000:00/usb1/1-1", "0403", "6001", "FTDI", "FT232R USB UART", "A12");
+    sys.Terminal("ttyUSB0", "devices/pci0000:00/usb1/1-1/1-1:1.0/ttyUSB0", "ftdi_sio");
+    sys.UsbDevice("devices/pci0000:00/usb1/1-2", "2341", "0043", "Maker", "Board", "");
+    sys.Terminal("ttyACM0", "devices/pci0000:00/usb1/1-2/1-2:1.0", "cdc_acm");
+    sys.Terminal("ttyS1", "devices/platform/serial8250", "serial8250", "4");
+    sys.Terminal("ttyS2", "devices/platform/serial8250", "serial8250", "0");
+    sys.Virtual("tty0");
+    Pty pty;
+    ASSERT_FALSE(pty.Path().empty());
+
+    struct Expected {
+        std::string device, driver;
+        std::optional<unsigned> vendor, product;
+        std::string maker, name, serial;
+    };
+    const std::vector<Expected> expected = {
+        {sys.Dev("ttyACM0"), "cdc_acm", 0x2341, 0x0043, "Maker", "Board", ""},
+        {sys.Dev("ttyS1"), "serial8250", std::nullopt, std::nullopt, "", "", ""},
+        {sys.Dev("ttyUSB0"), "ftdi_sio", 0x0403, 0x6001, "FTDI", "FT232R USB UART", "A12"},
+    };
+    const std::vector<SerialDeviceEntry> found = ListSerialDevices(sys.where);
+    ASSERT_EQ(found.size(), expected.size()) << "no placeholder, virtual console or pty";
+    for (size_t i = 0; i < found.size(); ++i) {
+        SCOPED_TRACE(expected[i].device);
+        EXPECT_EQ(found[i].device, expected[i].device);
+        EXPECT_EQ(found[i].driver, expected[i].driver);
+        EXPECT_EQ(found[i].vendorId, expected[i].vendor);
+        EXPECT_EQ(found[i].productId, expected[i].product);
+        EXPECT_EQ(found[i].manufacturer, expected[i].maker);
+        EXPECT_EQ(found[i].description, expected[i].name);
+        EXPECT_EQ(found[i].serialNumber, expected[i].serial);
+        EXPECT_EQ(found[i].state, DeviceState::Present);
+    }
+
+    // A COM port on the reserved port has no hardware; on the real UART and
+    // on the pseudo-terminal it is present.
+    ScopedEnv com2("DORVIK_COM2", sys.Dev("ttyS1"));
+    ScopedEnv com3("DORVIK_COM3", sys.Dev("ttyS2"));
+    ScopedEnv com4("DORVIK_COM4", pty.Path());
+    const std::vector<ComPortEntry> ports = ListComPorts(sys.where);
+    ASSERT_EQ(ports.size(), 4u);
+    EXPECT_EQ(ports[1].state, DeviceState::Present);
+    EXPECT_EQ(ports[2].state, DeviceState::NoHardware);
+    EXPECT_EQ(ports[3].state, DeviceState::Present);
+    const std::string text = FormatPortList(ports, found);
+    const size_t line = text.find("  COM3  " + sys.Dev("ttyS2") + " (DORVIK_COM3)");
+    ASSERT_NE(line, std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.find('\n', line) - 13, 13), "  no hardware") << text;
 }

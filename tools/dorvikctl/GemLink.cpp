@@ -1,5 +1,6 @@
 #include "GemLink.h"
 
+#include "app/DisconnectedText.h"
 #include "buslink/GemProtocol.h"
 #include "buslink/Telvane.h"
 #include "platform/PlatformParts.h"
@@ -25,6 +26,11 @@ constexpr int DevicePathPort = 2;
 
 bool isDevicePath(const std::string& port) {
     return port.rfind("/", 0) == 0;
+}
+
+// The device a COM port opens when no DORVIK_COM<n> names one: /dev/ttyS<n-1>.
+std::string DefaultComDevice(const std::string& port) {
+    return "/dev/ttyS" + std::to_string(port[3] - '0' - 1);
 }
 
 // Whether path can be a serial port: a character device that is a terminal.
@@ -92,6 +98,11 @@ TGemLink::~TGemLink() {
     if (FStarted) {
         int Res = lrOk;
         FLink->StopDiagnostic(GemAddress, Res);
+        // What was asked is done; only the stop is told.
+        if (IsDisconnected(Res))
+            std::cerr << "dorvikctl: "
+                      << DisconnectedText(PortText(), "stopping diagnostic mode", Res, false)
+                      << " The module leaves it by itself once no keep-alive comes.\n";
     }
     if (FRegistered)
         FLink->UnregisterModule(GemAddress);
@@ -113,7 +124,9 @@ TExitStatus TGemLink::Failed(TExitStatus Status, const std::string& What) const 
 }
 
 std::string TGemLink::RenameHint() const {
-    if (isDevicePath(FPort))
+    // Only while the COM port opens its own serial device: a device already
+    // named (a path, DORVIK_COM<n>) is no news to the user.
+    if (isDevicePath(FPort) || platform::ComDevicePath(FPort) != DefaultComDevice(FPort))
         return {};
     return " If the converter is another device, name it: --port /dev/ttyUSB0, or DORVIK_" + FPort +
            "=/dev/ttyUSB0.";
@@ -165,6 +178,13 @@ TExitStatus TGemLink::Open() {
                       RenameHint());
 }
 
+TExitStatus TGemLink::Disconnected(int Res, const std::string& Doing, bool Writing) const {
+    const std::string then = Writing && Res == lrDisconnectedAfterSend
+                                 ? " Plug it back in, then `dorvikctl read`."
+                                 : " Plug it back in and try again.";
+    return Failed(ExitDisconnected, DisconnectedText(PortText(), Doing, Res, Writing) + then);
+}
+
 TExitStatus TGemLink::ExchangeFailed(TWriteOutcome Outcome, const std::string& Doing) const {
     switch (Outcome) {
     case TWriteOutcome::NoEcho:
@@ -204,6 +224,8 @@ TExitStatus TGemLink::StartDiagnostic() {
         FStarted = true;
         return ExitDone;
     }
+    if (IsDisconnected(Res))
+        return Disconnected(Res, "starting diagnostic mode", false);
     return ExchangeFailed(Res == lrNoReply ? TWriteOutcome::NoReply : TWriteOutcome::NoEcho,
                           "starting diagnostic mode");
 }
@@ -214,6 +236,8 @@ TExitStatus TGemLink::Read(bool Record) {
     int Res = lrOk;
     FLink->Transact(request, Res);
     if (!FSession.AcceptRead(Res, request)) {
+        if (IsDisconnected(Res))
+            return Disconnected(Res, "reading the flags", false);
         const TWriteOutcome outcome =
             Res == lrOk ? TWriteOutcome::WrongAnswer : TGemSession::WriteOutcome(Res, request);
         return ExchangeFailed(outcome, "reading the flags");
@@ -242,6 +266,14 @@ TExitStatus TGemLink::Write(const TWrittenFlags& Flags) {
     FLink->Transact(FSession.GemConfig, Res);
     const TWriteOutcome answer = TGemSession::WriteOutcome(Res, FSession.GemConfig);
     FSession.AcceptWrite(Res, FSession.GemConfig);
+    if (IsDisconnected(Res)) {
+        // No read-back: the device is gone.
+        TWriteOutcome outcome = answer;
+        CheckHistory(
+            FHistory.RecordWriteAndReadBack(HistoryPort(), before, write, FSession, outcome, &why),
+            why);
+        return Disconnected(Res, "writing the flags", true);
+    }
     // Read back whatever the answer: it shows what the module holds now. Its
     // line goes to the history after the write's.
     const TExitStatus readBack = answer == TWriteOutcome::NoEcho ? ExitNoConverter : Read(false);

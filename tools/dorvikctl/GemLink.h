@@ -39,6 +39,8 @@ public:
 
 private:
     TExitStatus Failed(TExitStatus Status, const std::string& What) const;
+    // The converter's device went away while Doing; Writing adds what became of the write.
+    TExitStatus Disconnected(int Res, const std::string& Doing, bool Writing) const;
     // The failure of one exchange, by its outcome; "reading" or "writing".
     TExitStatus ExchangeFailed(TWriteOutcome Outcome, const std::string& Doing) const;
     std::string HistoryPort() const;

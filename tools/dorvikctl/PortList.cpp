@@ -2,11 +2,10 @@
 
 #include "platform/serial/ComPort.h"
 
-#include <QSerialPortInfo>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <unistd.h>
 
@@ -36,6 +35,8 @@ const char* StateText(DeviceState state) {
         return "present";
     case DeviceState::NoAccess:
         return "present, no read/write permission (the dialout group)";
+    case DeviceState::NoHardware:
+        return "no hardware";
     }
     return "";
 }
@@ -50,9 +51,37 @@ std::string DeviceText(const ComPortEntry& port) {
     return port.fromEnvironment ? port.device + " (DORVIK_" + port.name + ")" : port.device;
 }
 
-bool IsReservedLegacyPort(const SerialDeviceEntry& device) {
-    return device.device.rfind("/dev/ttyS", 0) == 0 && !device.vendorId &&
-           device.manufacturer.empty();
+// The first line of a small text file of the kernel's; empty when there is none.
+std::string FirstLine(const fs::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+std::optional<unsigned> HexId(const fs::path& file) {
+    const std::string text = FirstLine(file);
+    if (text.empty() || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return std::nullopt;
+    return static_cast<unsigned>(std::stoul(text, nullptr, 16));
+}
+
+// A port the serial core registered with UART type 0 ("unknown"): the 8250
+// driver reserves ttyS0..ttyS3 so, whether or not a UART answers there.
+bool HasNoUart(const fs::path& ttyEntry) {
+    return FirstLine(ttyEntry / "type") == "0";
+}
+
+// The USB device a terminal's device sits under: the first folder up its
+// path that holds idVendor.
+std::optional<fs::path> UsbDeviceOf(const fs::path& device) {
+    fs::path folder = device;
+    for (int up = 0; up < 6 && folder.has_relative_path(); ++up, folder = folder.parent_path()) {
+        std::error_code error;
+        if (fs::exists(folder / "idVendor", error))
+            return folder;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -64,7 +93,7 @@ DeviceState StateOf(const std::string& path) {
     return access(path.c_str(), R_OK | W_OK) == 0 ? DeviceState::Present : DeviceState::NoAccess;
 }
 
-std::vector<ComPortEntry> ListComPorts() {
+std::vector<ComPortEntry> ListComPorts(const SystemFolders& where) {
     std::vector<ComPortEntry> ports;
     for (int n = 1; n <= 4; ++n) {
         ComPortEntry port;
@@ -74,30 +103,42 @@ std::vector<ComPortEntry> ListComPorts() {
         port.fromEnvironment = named && *named;
         port.resolved = Resolved(port.device);
         port.state = StateOf(port.device);
+        const fs::path resolved(port.resolved);
+        if (port.state != DeviceState::Missing && resolved.parent_path() == where.dev &&
+            HasNoUart(fs::path(where.ttyClass) / resolved.filename()))
+            port.state = DeviceState::NoHardware;
         ports.push_back(port);
     }
     return ports;
 }
 
-std::vector<SerialDeviceEntry> ListSerialDevices(const std::string& byIdFolder) {
+std::vector<SerialDeviceEntry> ListSerialDevices(const SystemFolders& where) {
     std::map<std::string, SerialDeviceEntry> byDevice;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        SerialDeviceEntry device;
-        device.device = Resolved(info.systemLocation().toStdString());
-        if (info.hasVendorIdentifier())
-            device.vendorId = info.vendorIdentifier();
-        if (info.hasProductIdentifier())
-            device.productId = info.productIdentifier();
-        device.manufacturer = info.manufacturer().toStdString();
-        device.description = info.description().toStdString();
-        device.serialNumber = info.serialNumber().toStdString();
-        if (IsReservedLegacyPort(device))
+    std::error_code error;
+    for (const fs::directory_entry& tty : fs::directory_iterator(where.ttyClass, error)) {
+        const fs::path entry = tty.path();
+        std::error_code linkError;
+        // Virtual terminals, the console and the like have no device behind them.
+        const fs::path device = fs::canonical(entry / "device", linkError);
+        if (linkError || HasNoUart(entry))
             continue;
-        byDevice[device.device] = device;
+        SerialDeviceEntry found;
+        found.device = Resolved((fs::path(where.dev) / entry.filename()).string());
+        std::error_code driverError;
+        found.driver = fs::canonical(device / "driver", driverError).filename().string();
+        if (driverError)
+            found.driver.clear();
+        if (const std::optional<fs::path> usb = UsbDeviceOf(device)) {
+            found.vendorId = HexId(*usb / "idVendor");
+            found.productId = HexId(*usb / "idProduct");
+            found.manufacturer = FirstLine(*usb / "manufacturer");
+            found.description = FirstLine(*usb / "product");
+            found.serialNumber = FirstLine(*usb / "serial");
+        }
+        byDevice[found.device] = found;
     }
 
-    std::error_code error;
-    for (const fs::directory_entry& link : fs::directory_iterator(byIdFolder, error)) {
+    for (const fs::directory_entry& link : fs::directory_iterator(where.byId, error)) {
         const std::string target = Resolved(link.path().string());
         SerialDeviceEntry& device = byDevice[target];
         device.device = target;
@@ -111,6 +152,12 @@ std::vector<SerialDeviceEntry> ListSerialDevices(const std::string& byIdFolder) 
         devices.push_back(device);
     }
     return devices;
+}
+
+std::vector<SerialDeviceEntry> ListSerialDevices(const std::string& byIdFolder) {
+    SystemFolders where;
+    where.byId = byIdFolder;
+    return ListSerialDevices(where);
 }
 
 std::string FormatPortList(const std::vector<ComPortEntry>& comPorts,
@@ -144,6 +191,8 @@ std::string FormatPortList(const std::vector<ComPortEntry>& comPorts,
                 out += "  " + *text;
         if (!device.serialNumber.empty())
             out += "  serial " + device.serialNumber;
+        if (!device.driver.empty())
+            out += "  driver " + device.driver;
         if (device.state != DeviceState::Present)
             out += std::string("  ") + StateText(device.state);
         out += "\n";
@@ -156,7 +205,7 @@ std::string FormatPortList(const std::vector<ComPortEntry>& comPorts,
 }
 
 std::string FormatPortList() {
-    return FormatPortList(ListComPorts(), ListSerialDevices("/dev/serial/by-id"));
+    return FormatPortList(ListComPorts(), ListSerialDevices(SystemFolders{}));
 }
 
 } // namespace dorvikctl

@@ -9,9 +9,17 @@
 namespace dorvikctl {
 
 enum class DeviceState {
-    Missing,  // nothing at that path
-    Present,  // there, and this user may read and write it
-    NoAccess, // there, but not readable and writable by this user (the dialout group)
+    Missing,    // nothing at that path
+    Present,    // there, and this user may read and write it
+    NoAccess,   // there, but not readable and writable by this user (the dialout group)
+    NoHardware, // a /dev/ttyS* the kernel reserves with no UART behind it (type unknown)
+};
+
+// Where the kernel tells about its serial devices; tests give a tree of their own.
+struct SystemFolders {
+    std::string ttyClass = "/sys/class/tty"; // one entry per terminal device
+    std::string dev = "/dev";                // the device nodes
+    std::string byId = "/dev/serial/by-id";  // stable links to USB converters
 };
 
 struct ComPortEntry {
@@ -29,19 +37,23 @@ struct SerialDeviceEntry {
     std::string manufacturer; // the USB texts, empty where unknown
     std::string description;
     std::string serialNumber;
+    std::string driver; // the kernel driver behind it: "ftdi_sio", "cdc_acm", "serial8250"
     std::vector<std::string> byIdLinks; // /dev/serial/by-id/ names pointing at it
     DeviceState state = DeviceState::Present;
 };
 
 DeviceState StateOf(const std::string& path);
 
-// COM1..COM4 as the tool maps them now.
-std::vector<ComPortEntry> ListComPorts();
+// COM1..COM4 as the tool maps them now; a /dev/ttyS* without a UART is NoHardware.
+std::vector<ComPortEntry> ListComPorts(const SystemFolders& where = {});
 
-// The serial devices the system reports, with the links of byIdFolder
-// (normally /dev/serial/by-id) that point at them, and the devices only such a
-// link names. Leaves out the /dev/ttyS* the kernel reserves without knowing of
-// any hardware behind them (no USB ids, no maker). Sorted by device path.
+// The serial devices the kernel has a driver for (every terminal of ttyClass
+// with a device behind it), with their driver and USB ids and texts, the links
+// of byId that point at them, and the devices only such a link names. Leaves
+// out the /dev/ttyS* the kernel reserves with no UART behind it (UART type 0,
+// "unknown"). Sorted by device path.
+std::vector<SerialDeviceEntry> ListSerialDevices(const SystemFolders& where);
+// The same on this machine, with the links of byIdFolder.
 std::vector<SerialDeviceEntry> ListSerialDevices(const std::string& byIdFolder);
 
 // A device that a COM port reaches is marked with the port's name.

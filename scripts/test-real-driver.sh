@@ -1,0 +1,214 @@
+#!/usr/bin/env bash
+# dorvikctl through real Linux serial drivers: a QEMU guest (TCG, no KVM
+# needed) with QEMU's FTDI converter (usb-serial, driver ftdi_sio) and a 16550
+# UART (isa-serial, driver 8250), their host ends on gemsim. In the guest:
+# `dorvikctl ports`, `read` and `set` on both devices, and a converter pulled
+# out (QEMU's device_del) while `set` waits for the module's answer, which
+# must end at once with exit status 6 and "may have reached the module".
+#
+# The guest boots the host's kernel (/boot/vmlinuz-$(uname -r) with
+# /lib/modules/$(uname -r)) when both are there, else Debian's
+# linux-image-amd64, fetched once with apt-get download into the cache
+# folder; DORVIK_GUEST_KERNEL and DORVIK_GUEST_MODULES name others. Its root
+# is a small busybox initramfs made here; it reads the host's file system
+# (the built dorvikctl and its libraries) through 9p, read-only.
+#
+# Usage: scripts/test-real-driver.sh [build dir]
+# Exit status 0 when every step did what it should, 1 when one did not, 2
+# when the guest could not be made or did not finish.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR="$(realpath "${1:-build}")"
+CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/dorvik-real-driver"
+GUEST_TIMEOUT="${DORVIK_GUEST_TIMEOUT:-540}"
+
+for program in dorvikctl gemsim; do
+  [[ -x "$BUILD_DIR/bin/$program" ]] || {
+    echo "$BUILD_DIR/bin/$program not found: build it first" >&2
+    exit 2
+  }
+done
+command -v qemu-system-x86_64 >/dev/null || { echo "qemu-system-x86_64 not found (apt-get install qemu-system-x86)" >&2; exit 2; }
+command -v socat >/dev/null || { echo "socat not found (apt-get install socat)" >&2; exit 2; }
+
+# ---------------------------------------------------------------- kernel, modules, busybox
+fetch_deb() { # package -> extracted into $CACHE/root
+  mkdir -p "$CACHE/debs" "$CACHE/root"
+  (cd "$CACHE/debs" && apt-get download "$1" >/dev/null)
+  dpkg-deb -x "$(ls -t "$CACHE"/debs/"$1"_*.deb | head -1)" "$CACHE/root"
+}
+kernel="${DORVIK_GUEST_KERNEL:-}"
+modules="${DORVIK_GUEST_MODULES:-}"
+if [[ -z "$kernel" && -r "/boot/vmlinuz-$(uname -r)" && -d "/lib/modules/$(uname -r)" ]]; then
+  kernel="/boot/vmlinuz-$(uname -r)"
+  modules="/lib/modules/$(uname -r)"
+fi
+if [[ -z "$kernel" ]]; then
+  if ! ls "$CACHE"/root/boot/vmlinuz-* >/dev/null 2>&1; then
+    echo "fetching Debian's kernel package into $CACHE"
+    fetch_deb "$(apt-cache depends linux-image-amd64 | awk '/Depends: linux-image-/ { print $2; exit }')"
+  fi
+  kernel="$(ls "$CACHE"/root/boot/vmlinuz-* | head -1)"
+  modules="$CACHE/root/lib/modules/${kernel##*/vmlinuz-}"
+fi
+busybox="$(command -v busybox || true)"
+if [[ -z "$busybox" ]] || ! file "$busybox" | grep -q 'statically linked'; then
+  [[ -x "$CACHE/root/bin/busybox" ]] || fetch_deb busybox-static
+  busybox="$CACHE/root/bin/busybox"
+fi
+
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# ---------------------------------------------------------------- the guest's initramfs
+# Loaded in this order; a module built into the kernel is simply not there.
+mods="usb-common usbcore xhci-hcd xhci-pci usbserial ftdi_sio virtio virtio_ring
+      virtio_pci_modern_dev virtio_pci_legacy_dev virtio_pci netfs fscache 9pnet 9pnet_virtio 9p"
+mkdir -p "$work/initrd"/{bin,dev,proc,sys,host,modules}
+cp "$busybox" "$work/initrd/bin/busybox"
+for m in $mods; do
+  file="$(find "$modules/kernel" \( -name "$m.ko" -o -name "$m.ko.xz" -o -name "$m.ko.zst" \) | head -1)"
+  [[ -n "$file" ]] || continue
+  case "$file" in
+  *.xz) xz -dc "$file" >"$work/initrd/modules/$m.ko" ;;
+  *.zst) zstd -qdc "$file" >"$work/initrd/modules/$m.ko" ;;
+  *) cp "$file" "$work/initrd/modules/$m.ko" ;;
+  esac
+  echo "$m" >>"$work/initrd/modules.list"
+done
+cat >"$work/initrd/init" <<'EOF'
+#!/bin/busybox sh
+/bin/busybox --install -s /bin
+mount -t proc proc /proc
+mount -t sysfs sys /sys
+mount -t devtmpfs dev /dev
+for m in $(cat /modules.list); do insmod /modules/$m.ko 2>/dev/null; done
+mount -t 9p -o trans=virtio,version=9p2000.L,ro,msize=262144 hostroot /host || echo "GUEST no 9p"
+mount -t proc proc /host/proc
+mount -t sysfs sys /host/sys
+mount -t devtmpfs dev /host/dev
+mount -t tmpfs run /host/run
+# Both USB converters enumerated.
+for i in $(seq 1 300); do
+  [ -e /dev/ttyUSB0 ] && [ -e /dev/ttyUSB1 ] && break
+  sleep 0.1
+done
+chroot /host /bin/sh "$(cat /steps.path)"
+echo "GUEST DONE"
+poweroff -f
+EOF
+chmod +x "$work/initrd/init"
+# The steps run in the guest on the host's files; the build folder is seen there as here.
+cat >"$work/steps.sh" <<EOF
+ctl="$BUILD_DIR/bin/dorvikctl"
+EOF
+cat >>"$work/steps.sh" <<'EOF'
+export HOME=/run/dorvik XDG_CONFIG_HOME=/run/dorvik QT_QPA_PLATFORM=offscreen
+mkdir -p /run/dorvik
+# The converters by their USB serial numbers.
+for t in /sys/class/tty/ttyUSB*; do
+  case "$(cat "$t/device/../../serial" 2>/dev/null)" in
+  DORVIK-FTDI) ftdi=/dev/${t##*/} ;;
+  DORVIK-PULL) pulled=/dev/${t##*/} ;;
+  esac
+done
+step() {
+  name=$1
+  shift
+  "$@" >/run/out 2>&1
+  echo "STEP $name $?"
+  sed 's/^/  | /' /run/out
+}
+step ports "$ctl" ports
+step ftdi-read "$ctl" read --port "$ftdi"
+step ftdi-set "$ctl" set 1 on --port "$ftdi"
+step ftdi-after "$ctl" read --port "$ftdi"
+step uart-read "$ctl" read --port /dev/ttyS1
+step uart-set "$ctl" set 2 on --port /dev/ttyS1
+echo "PULL READY"
+step pulled-set "$ctl" set 3 on --port "$pulled"
+EOF
+echo "$work/steps.sh" >"$work/initrd/steps.path"
+(cd "$work/initrd" && find . | cpio -o -H newc --quiet | gzip -1) >"$work/initrd.gz"
+
+# ---------------------------------------------------------------- the host ends
+start_sim() { # name, gemsim options...
+  local name=$1
+  shift
+  "$BUILD_DIR/bin/gemsim" --link "$work/$name" --log "$work/$name.log" "$@" >/dev/null &
+  pids+=($!)
+  for _ in $(seq 1 100); do [[ -e "$work/$name" ]] && return; sleep 0.05; done
+  echo "gemsim for $name did not start" >&2
+  exit 2
+}
+start_sim ftdi
+start_sim uart
+# The module carries the write out but its answer never comes: the tool is
+# still waiting when the converter is pulled.
+start_sim pull --drop-write-answer
+
+started=$(date +%s)
+qemu-system-x86_64 -machine pc,accel=tcg -m 512 -nodefaults -display none -no-reboot \
+  -kernel "$kernel" -initrd "$work/initrd.gz" \
+  -append "console=ttyS0 quiet panic=-1 8250.nr_uarts=4" \
+  -serial "file:$work/console.log" \
+  -chardev "serial,id=uart,path=$work/uart" -device isa-serial,chardev=uart,index=1 \
+  -device qemu-xhci,id=xhci \
+  -chardev "serial,id=ftdi,path=$work/ftdi" -device usb-serial,id=ftdi,chardev=ftdi,bus=xhci.0,serial=DORVIK-FTDI \
+  -chardev "serial,id=pull,path=$work/pull" -device usb-serial,id=pull,chardev=pull,bus=xhci.0,serial=DORVIK-PULL \
+  -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on \
+  -monitor "unix:$work/monitor,server,nowait" &
+qemu=$!
+pids+=($qemu)
+
+# Pull the converter as soon as its write request reached the module.
+pulled_at=""
+while kill -0 "$qemu" 2>/dev/null; do
+  if (($(date +%s) - started > GUEST_TIMEOUT)); then
+    echo "the guest did not finish within $GUEST_TIMEOUT s" >&2
+    cat "$work/console.log" >&2 || true
+    exit 2
+  fi
+  if [[ -z "$pulled_at" ]] && grep -q ' RX A4 52 F0 B1 01 55' "$work/pull.log" 2>/dev/null; then
+    echo "device_del pull" | socat - "UNIX-CONNECT:$work/monitor" >/dev/null
+    pulled_at=$(date +%s)
+  fi
+  sleep 0.05
+done
+wait "$qemu" || true
+echo "guest ran $(($(date +%s) - started)) s"
+console="$(tr -d '\r' <"$work/console.log")"
+echo "$console" | grep -E '^(STEP|  \||GUEST|PULL)' || true
+
+failed=0
+expect() { # what, pattern
+  if ! grep -qE -- "$2" <<<"$console"; then
+    echo "FAILED: $1" >&2
+    failed=1
+  fi
+}
+expect "the guest finished" '^GUEST DONE'
+expect "ports lists the 16550 with its driver" '^  \|   /dev/ttyS1 .*driver serial8250'
+expect "ports lists the FTDI converter with its driver" '^  \|   /dev/ttyUSB[01] .*USB 0403:6001.*driver ftdi_sio'
+expect "ports: a reserved ttyS without a UART has no hardware" '^  \|   COM3  /dev/ttyS2 +no hardware'
+for step in ftdi-read ftdi-set ftdi-after uart-read uart-set; do
+  expect "$step exits 0" "^STEP $step 0\$"
+done
+expect "the FTDI read-back holds row 1" '^  \| +1 +\[x\]|^  \| .*row 1.*on'
+expect "the pulled converter: exit status 6" '^STEP pulled-set 6$'
+expect "the pulled converter is named" 'was disconnected while writing the flags.*may have reached the module'
+if grep -q 'works, but no module' <<<"$console"; then
+  echo "FAILED: a message claims the converter works" >&2
+  failed=1
+fi
+[[ -n "$pulled_at" ]] || { echo "FAILED: the write to the pulled converter never came" >&2; failed=1; }
+if ((failed)); then
+  echo "real-driver check: FAILED" >&2
+  exit 1
+fi
+echo "real-driver check: passed"
