@@ -1,35 +1,50 @@
-// What the viewer window costs the program that traces into it. A child
-// process sends records with Trace(), as the tool does, into the real viewer
-// window of this process, and times each call; the window is shown and runs
-// its own event loop. Run it with a display, e.g.
-//   xvfb-run -a build/bin/traceview_bench [records] [keep]
-// (default 200000 records, the viewer's default cap). It prints the cost per
-// record to the sender, the records the viewer took, and the viewer's RSS
-// every 10,000 records. Goals: mean cost at most 0.1 ms, no record lost, RSS
-// flat once the cap is reached. Exit status 1 when a goal is missed.
+// What the viewer window costs the program that traces into it, and how soon
+// a record shows in it. A child process sends records with Trace(), as the
+// tool does, into the real viewer window of this process, shown and running
+// its own event loop. Two runs, one after the other:
+//   sparse (the headline): one record every 20 ms, as the tool sends them
+//     around its exchanges;
+//   flood: records back to back, the window's cap reached and passed.
+// For each: the cost of a record to the sender (wall: median, 99th
+// percentile, mean, max; and the sender's CPU time), and the time from a
+// record sent to its row drawn in the window. A record the viewer did not
+// take (dropped: the sender gave up on a stalled viewer) or one that took the
+// sender's whole time limit is a failure; it is counted and reported, and a
+// dropped one is never a sample. Run it with a display:
+//   xvfb-run -a build/bin/traceview_bench [sparse records] [flood records] [keep]
+// (defaults 500, i.e. 10 s, then 200000 with the viewer's default cap 100000).
+// Goals: nothing dropped or timed out; sparse: 99th percentile of the cost
+// under 1 ms; flood: the viewer's RSS flat (within 5 %) once the cap is
+// reached. Exit status 1 when a goal is missed. The load average is printed
+// with the figures: under load the waits for the viewer grow.
 // DORVIK_BENCH_VIEWER=<a traceview program> traces into that program instead
-// (started here, with its window): the cost and its RSS are measured, and
-// records that hit the sender's time limit are counted as lost; the records
-// it took are not known. That compares viewers of other builds.
+// (started here, with its window): only the cost is measured there.
 #include "platform/os/ExitChain.h"
 #include "platform/trace/TraceWindow.h"
 #include "platform/trace/TraceWindowServer.h"
 #include "tools/traceview/TraceViewWindow.h"
 #include "trace/Trace.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QStyledItemDelegate>
+#include <QTableView>
 #include <QTimer>
 
 #include <csignal>
 
 #include <algorithm>
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <new>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -37,7 +52,25 @@
 namespace {
 
 constexpr long RssStep = 10000;
-constexpr double GoalMs = 0.1;
+constexpr long MaxRssSamples = 64;
+constexpr std::int64_t SparseGapNs = 20'000'000; // 20 ms between records
+constexpr double SparseP99GoalMs = 1.0;
+constexpr int TextColumn = 5; // the record's text, as the window shows it
+
+std::int64_t monotonicNs(clockid_t clock = CLOCK_MONOTONIC) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return ts.tv_sec * 1'000'000'000LL + ts.tv_nsec;
+}
+
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    double one = 0, five = 0, fifteen = 0;
+    in >> one >> five >> fifteen;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", one, five, fifteen);
+    return text;
+}
 
 long rssKiB(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -48,79 +81,214 @@ long rssKiB(pid_t pid) {
     return -1;
 }
 
-struct Report {
-    long sent = 0;
-    long timedOut = 0; // records that took the sender's whole time limit
-    double totalMs = 0, p50Ms = 0, p99Ms = 0, maxMs = 0;
-    long rss[64] = {}; // the viewer's RSS in KiB after every RssStep records
-};
-
-// Traces and times every record.
-Report sendRecords(long records, pid_t viewer) {
-    InitTrace(BENCH_EXE);
-    Report report;
-    std::vector<double> ms;
-    ms.reserve(static_cast<std::size_t>(records));
-    for (long i = 1; i <= records; ++i) {
-        const std::string text = "Send: 52 F0 22 C9 FE  record " + std::to_string(i);
-        const auto start = std::chrono::steady_clock::now();
-        Trace(text);
-        ms.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
-        if (ms.back() >= static_cast<double>(platform::DefaultTraceWindowTimeout.count()))
-            ++report.timedOut;
-        if (i % RssStep == 0 && i / RssStep < 64)
-            report.rss[i / RssStep] = rssKiB(viewer);
-    }
-    platform::RunExitProcs();
-    report.sent = records;
-    for (double m : ms)
-        report.totalMs += m;
-    std::sort(ms.begin(), ms.end());
-    report.p50Ms = ms[ms.size() / 2];
-    report.p99Ms = ms[ms.size() * 99 / 100];
-    report.maxMs = ms.back();
-    return report;
+double cpuMsOf(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
-// The child: waits for the window, then traces into it.
-[[noreturn]] void sendToParent(int readyFd, int reportFd, long records) {
+// What the sender writes and the viewer reads, in memory both processes share.
+struct Shared {
+    long sparse = 0, flood = 0;
+    double senderCpuMs[2] = {}; // per run
+    long rss[MaxRssSamples] = {}; // the viewer's RSS in KiB every RssStep flood records
+    std::int64_t* sentNs = nullptr;
+    std::int64_t* costNs = nullptr;
+
+    long Total() const { return sparse + flood; }
+};
+
+Shared* makeShared(long sparse, long flood) {
+    const std::size_t bytes = sizeof(Shared) + 2 * sizeof(std::int64_t) * (sparse + flood);
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    auto* shared = new (p) Shared;
+    shared->sparse = sparse;
+    shared->flood = flood;
+    shared->sentNs = reinterpret_cast<std::int64_t*>(shared + 1);
+    shared->costNs = shared->sentNs + (sparse + flood);
+    return shared;
+}
+
+std::string recordText(long i) {
+    return "Send: 52 F0 22 C9 FE  record " + std::to_string(i);
+}
+
+long recordIndex(const QString& text) {
+    bool ok = false;
+    const long i = text.mid(text.lastIndexOf(' ') + 1).toLong(&ok);
+    return ok ? i : -1;
+}
+
+void traceOne(Shared& shared, long i) {
+    const std::string text = recordText(i);
+    const std::int64_t start = monotonicNs();
+    shared.sentNs[i] = start;
+    Trace(text);
+    shared.costNs[i] = monotonicNs() - start;
+}
+
+// The sender: the sparse run, a pause for the window to settle, the flood.
+void sendRecords(Shared& shared, pid_t viewer) {
+    InitTrace(BENCH_EXE);
+    double cpu = monotonicNs(CLOCK_PROCESS_CPUTIME_ID) / 1e6;
+    const std::int64_t first = monotonicNs() + SparseGapNs;
+    for (long i = 0; i < shared.sparse; ++i) {
+        const std::int64_t at = first + i * SparseGapNs;
+        const timespec due{static_cast<time_t>(at / 1'000'000'000),
+                           static_cast<long>(at % 1'000'000'000)};
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
+        traceOne(shared, i);
+    }
+    shared.senderCpuMs[0] = monotonicNs(CLOCK_PROCESS_CPUTIME_ID) / 1e6 - cpu;
+    usleep(500000);
+    cpu = monotonicNs(CLOCK_PROCESS_CPUTIME_ID) / 1e6;
+    for (long n = 1; n <= shared.flood; ++n) {
+        traceOne(shared, shared.sparse + n - 1);
+        if (n % RssStep == 0 && n / RssStep < MaxRssSamples)
+            shared.rss[n / RssStep] = rssKiB(viewer);
+    }
+    shared.senderCpuMs[1] = monotonicNs(CLOCK_PROCESS_CPUTIME_ID) / 1e6 - cpu;
+    platform::RunExitProcs();
+}
+
+// The child: waits for the window, traces into it, says it is done.
+[[noreturn]] void sendToParent(int readyFd, int doneFd, Shared& shared) {
     char ready;
     if (read(readyFd, &ready, 1) != 1)
         _exit(2);
-    const Report report = sendRecords(records, getppid());
-    if (write(reportFd, &report, sizeof report) != static_cast<ssize_t>(sizeof report))
+    sendRecords(shared, getppid());
+    if (write(doneFd, "d", 1) != 1)
         _exit(2);
     _exit(0);
 }
 
-void printCostAndRss(const Report& result, long records) {
-    const double meanMs = result.totalMs / static_cast<double>(result.sent);
-    std::printf("cost to the sender per record: mean %.4f ms, median %.4f ms, 99th percentile "
-                "%.4f ms, max %.3f ms (goal: mean <= %.1f ms); %ld hit the time limit\n",
-                meanMs, result.p50Ms, result.p99Ms, result.maxMs, GoalMs, result.timedOut);
-    std::printf("viewer RSS (MiB) after each %ld records:", RssStep);
-    for (long i = 1; i < 64 && i * RssStep <= records; ++i)
-        std::printf(" %.1f", static_cast<double>(result.rss[i]) / 1024.0);
+// The text column drawn as the window draws it, noting when each record's
+// row is first painted.
+class DrawnTimes : public QStyledItemDelegate {
+public:
+    DrawnTimes(std::vector<std::int64_t>& drawnNs, QObject* parent)
+        : QStyledItemDelegate(parent), drawnNs_(drawnNs) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        const long i = recordIndex(index.data().toString());
+        if (i >= 0 && i < static_cast<long>(drawnNs_.size()) && drawnNs_[i] == 0)
+            drawnNs_[i] = monotonicNs();
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideRight;
+    }
+
+private:
+    std::vector<std::int64_t>& drawnNs_;
+};
+
+struct Spread {
+    long count = 0;
+    double p50 = 0, p99 = 0, mean = 0, max = 0;
+};
+
+Spread spreadOf(std::vector<double> ms) {
+    Spread s;
+    s.count = static_cast<long>(ms.size());
+    if (ms.empty())
+        return s;
+    std::sort(ms.begin(), ms.end());
+    const auto at = [&](double q) {
+        const auto k = static_cast<std::size_t>(q * static_cast<double>(ms.size()) + 0.999999);
+        return ms[std::min(ms.size() - 1, k == 0 ? 0 : k - 1)];
+    };
+    s.p50 = at(0.50);
+    s.p99 = at(0.99);
+    for (double m : ms)
+        s.mean += m;
+    s.mean /= static_cast<double>(ms.size());
+    s.max = ms.back();
+    return s;
+}
+
+void printSpread(const char* what, const Spread& s) {
+    std::printf("  %s (%ld records): median %.3f ms, 99th percentile %.3f ms, mean %.3f ms, "
+                "max %.2f ms\n",
+                what, s.count, s.p50, s.p99, s.mean, s.max);
+}
+
+struct RunResult {
+    long dropped = 0, timedOut = 0, notDrawn = 0;
+    Spread cost;
+};
+
+// One run's figures over the records [first, first + n). taken and drawnNs
+// are known only for the window of this process.
+RunResult report(const char* name, const Shared& shared, long first, long n, double senderCpuMs,
+                 const std::vector<char>* taken, const std::vector<std::int64_t>* drawnNs,
+                 double viewerCpuMs) {
+    const double limitMs = static_cast<double>(platform::DefaultTraceWindowTimeout.count());
+    RunResult result;
+    std::vector<double> cost, shown;
+    for (long i = first; i < first + n; ++i) {
+        const double ms = static_cast<double>(shared.costNs[i]) / 1e6;
+        if (ms >= limitMs)
+            ++result.timedOut;
+        if (taken && !(*taken)[i]) {
+            ++result.dropped;
+            continue;
+        }
+        cost.push_back(ms);
+        if (drawnNs) {
+            if ((*drawnNs)[i] > 0)
+                shown.push_back(static_cast<double>((*drawnNs)[i] - shared.sentNs[i]) / 1e6);
+            else
+                ++result.notDrawn;
+        }
+    }
+    result.cost = spreadOf(cost);
+    std::printf("%s: %ld records sent, %s%ld timed out (limit %.0f ms)\n", name, n,
+                taken ? (std::to_string(result.dropped) + " dropped, ").c_str() : "",
+                result.timedOut, limitMs);
+    printSpread("cost to the sender", result.cost);
+    std::printf("  sender CPU time per record: %.4f ms", senderCpuMs / static_cast<double>(n));
+    if (viewerCpuMs >= 0)
+        std::printf("; viewer CPU time per record: %.4f ms", viewerCpuMs / static_cast<double>(n));
+    std::printf("\n");
+    if (drawnNs) {
+        printSpread("record sent to its row drawn", spreadOf(shown));
+        std::printf("  taken but never drawn (scrolled past between two refreshes): %ld\n",
+                    result.notDrawn);
+    }
+    return result;
+}
+
+void printRss(const Shared& shared) {
+    std::printf("flood: viewer RSS (MiB) after each %ld records:", RssStep);
+    for (long i = 1; i < MaxRssSamples && i * RssStep <= shared.flood; ++i)
+        std::printf(" %.1f", static_cast<double>(shared.rss[i]) / 1024.0);
     std::printf("\n");
 }
 
 // Once the cap is reached, the last sample is within 5 % of the first one
 // taken with the window full.
-bool rssFlat(const Report& result, long records, int keep) {
-    const long atCap = (keep + RssStep - 1) / RssStep + 1, last = std::min(records / RssStep, 63L);
-    if (last <= atCap || result.rss[atCap] <= 0)
+bool rssFlat(const Shared& shared, int keep) {
+    const long atCap = (keep + RssStep - 1) / RssStep + 1;
+    const long last = std::min(shared.flood / RssStep, MaxRssSamples - 1);
+    if (last <= atCap || shared.rss[atCap] <= 0)
         return true;
-    const double growth = static_cast<double>(result.rss[last] - result.rss[atCap]) /
-                          static_cast<double>(result.rss[atCap]);
-    std::printf("RSS from %ld to %ld records: %+.1f %%\n", atCap * RssStep, last * RssStep,
-                growth * 100.0);
+    const double growth = static_cast<double>(shared.rss[last] - shared.rss[atCap]) /
+                          static_cast<double>(shared.rss[atCap]);
+    std::printf("flood: RSS from %ld to %ld records: %+.1f %%\n", atCap * RssStep,
+                last * RssStep, growth * 100.0);
     return growth <= 0.05;
 }
 
 // Another build's viewer program, started here with its window.
-int benchProgram(const char* program, long records) {
+int benchProgram(const char* program, Shared& shared) {
     const pid_t viewer = fork();
     if (viewer == 0) {
         execl(program, program, static_cast<char*>(nullptr));
@@ -130,25 +298,37 @@ int benchProgram(const char* program, long records) {
     for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i)
         usleep(50000);
     usleep(500000); // its window up and its event loop running
-    const Report result = sendRecords(records, viewer);
+    std::printf("load average before: %s\n", loadAverage().c_str());
+    sendRecords(shared, viewer);
     kill(viewer, SIGTERM);
     waitpid(viewer, nullptr, 0);
-    std::printf("viewer %s: records sent %ld\n", program, result.sent);
-    printCostAndRss(result, records);
+    std::printf("viewer %s (records taken not known)\n", program);
+    report("sparse, one record every 20 ms", shared, 0, shared.sparse, shared.senderCpuMs[0],
+           nullptr, nullptr, -1);
+    report("flood", shared, shared.sparse, shared.flood, shared.senderCpuMs[1], nullptr, nullptr,
+           -1);
+    printRss(shared);
+    std::printf("load average after: %s\n", loadAverage().c_str());
     return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const long records = argc > 1 ? std::atol(argv[1]) : 200000;
-    const int keep = argc > 2 ? std::atoi(argv[2]) : 100000;
+    const long sparse = argc > 1 ? std::atol(argv[1]) : 500;
+    const long flood = argc > 2 ? std::atol(argv[2]) : 200000;
+    const int keep = argc > 3 ? std::atoi(argv[3]) : 100000;
+    Shared* shared = makeShared(sparse, flood);
+    if (!shared || sparse < 0 || flood < 0) {
+        std::fprintf(stderr, "usage: traceview_bench [sparse records] [flood records] [keep]\n");
+        return 2;
+    }
 
     char tmpl[] = "/tmp/dorvik-viewer-bench-XXXXXX";
     const std::string dir = mkdtemp(tmpl);
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1); // no viewer of the user's is hit
     if (const char* program = std::getenv("DORVIK_BENCH_VIEWER"); program && *program) {
-        const int status = benchProgram(program, records);
+        const int status = benchProgram(program, *shared);
         std::filesystem::remove_all(dir);
         return status;
     }
@@ -159,52 +339,94 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot listen: %s\n", error.c_str());
         return 2;
     }
-    int ready[2], report[2];
-    if (pipe(ready) != 0 || pipe(report) != 0)
+    int ready[2], done[2];
+    if (pipe(ready) != 0 || pipe(done) != 0)
         return 2;
     const pid_t child = fork();
     if (child == 0) {
         close(ready[1]);
-        close(report[0]);
+        close(done[0]);
         close(server.ListenFd());
-        sendToParent(ready[0], report[1], records);
+        sendToParent(ready[0], done[1], *shared);
     }
     close(ready[0]);
-    close(report[1]);
+    close(done[1]);
 
     QApplication app(argc, argv);
-    traceview::TraceViewWindow window(server);
-    window.SetKeep(keep);
-    window.show();
-    Report result;
-    bool gotReport = false;
-    QSocketNotifier done(report[0], QSocketNotifier::Read);
-    QObject::connect(&done, &QSocketNotifier::activated, [&] {
-        done.setEnabled(false);
-        gotReport = read(report[0], &result, sizeof result) == static_cast<ssize_t>(sizeof result);
-        // Let the window show what it took before it is counted.
-        QTimer::singleShot(200, &app, &QApplication::quit);
-    });
-    QTimer::singleShot(0, [&] {
-        if (write(ready[1], "r", 1) != 1)
-            app.exit(2);
-    });
-    app.exec();
-    waitpid(child, nullptr, 0);
+    std::vector<std::int64_t> drawnNs(static_cast<std::size_t>(shared->Total()), 0);
+    std::vector<char> taken(static_cast<std::size_t>(shared->Total()), 0);
+    // The viewer's CPU time from its first row of each run on (its window
+    // already up), to the end of that run.
+    double viewerCpuAtSparse = -1, viewerCpuAtFlood = -1;
+    const std::string loadBefore = loadAverage();
+    {
+        traceview::TraceViewWindow window(server);
+        window.SetKeep(keep);
+        auto* table = window.findChild<QTableView*>();
+        table->setItemDelegateForColumn(TextColumn, new DrawnTimes(drawnNs, table));
+        QAbstractItemModel* model = table->model();
+        // Every row taken passes the empty filter, so each one is inserted once.
+        QObject::connect(model, &QAbstractItemModel::rowsInserted,
+                         [&](const QModelIndex&, int first, int last) {
+                             for (int r = first; r <= last; ++r) {
+                                 const long i = recordIndex(model->index(r, TextColumn).data().toString());
+                                 if (i >= 0 && i < shared->Total())
+                                     taken[static_cast<std::size_t>(i)] = 1;
+                                 if (i >= 0 && i < shared->sparse && viewerCpuAtSparse < 0)
+                                     viewerCpuAtSparse = cpuMsOf(RUSAGE_SELF);
+                                 if (i >= shared->sparse && viewerCpuAtFlood < 0)
+                                     viewerCpuAtFlood = cpuMsOf(RUSAGE_SELF);
+                             }
+                         });
+        window.show();
+        QSocketNotifier finished(done[0], QSocketNotifier::Read);
+        bool gotDone = false;
+        QObject::connect(&finished, &QSocketNotifier::activated, [&] {
+            finished.setEnabled(false);
+            char d;
+            gotDone = read(done[0], &d, 1) == 1;
+            // Let the window show what it took before it is counted.
+            QTimer::singleShot(300, &app, [&] {
+                window.ShowTaken();
+                QTimer::singleShot(100, &app, &QApplication::quit);
+            });
+        });
+        QTimer::singleShot(0, [&] {
+            if (write(ready[1], "r", 1) != 1)
+                app.exit(2);
+        });
+        app.exec();
+        waitpid(child, nullptr, 0);
+        if (!gotDone) {
+            std::fprintf(stderr, "the sender did not finish\n");
+            return 2;
+        }
+        std::printf("records held %d (keep %d), malformed %d\n", window.RowCount(), keep,
+                    window.MalformedCount());
+    }
+    const double viewerCpuAtEnd = cpuMsOf(RUSAGE_SELF);
     server.Close();
     std::filesystem::remove_all(dir);
-    if (!gotReport) {
-        std::fprintf(stderr, "the sender did not report\n");
-        return 2;
-    }
 
-    const long long taken = window.ReceivedCount();
-    std::printf("records sent %ld, taken by the viewer %lld, held %d (keep %d), malformed %d\n",
-                result.sent, taken, window.RowCount(), keep, window.MalformedCount());
-    printCostAndRss(result, records);
-    const double meanMs = result.totalMs / static_cast<double>(result.sent);
-    const bool flat = rssFlat(result, records, keep);
-    const bool met = meanMs <= GoalMs && taken == result.sent && result.sent == records && flat;
-    std::printf("goals %s\n", met ? "met" : "MISSED");
-    return met ? 0 : 1;
+    std::printf("load average before: %s\n", loadBefore.c_str());
+    const RunResult sparseRun =
+        report("sparse, one record every 20 ms", *shared, 0, sparse, shared->senderCpuMs[0],
+               &taken, &drawnNs,
+               viewerCpuAtSparse < 0 ? -1
+                                     : (viewerCpuAtFlood >= 0 ? viewerCpuAtFlood : viewerCpuAtEnd) -
+                                           viewerCpuAtSparse);
+    const RunResult floodRun =
+        report("flood", *shared, sparse, flood, shared->senderCpuMs[1], &taken, &drawnNs,
+               viewerCpuAtFlood >= 0 ? viewerCpuAtEnd - viewerCpuAtFlood : -1);
+    printRss(*shared);
+    const bool flat = rssFlat(*shared, keep);
+    std::printf("load average after: %s\n", loadAverage().c_str());
+
+    const bool sparseMet = sparseRun.dropped == 0 && sparseRun.timedOut == 0 &&
+                           sparseRun.cost.p99 < SparseP99GoalMs;
+    const bool floodMet = floodRun.dropped == 0 && floodRun.timedOut == 0 && flat;
+    std::printf("goals: sparse (none dropped or timed out, 99th percentile under %.0f ms) %s; "
+                "flood (none dropped or timed out, RSS flat) %s\n",
+                SparseP99GoalMs, sparseMet ? "met" : "MISSED", floodMet ? "met" : "MISSED");
+    return sparseMet && floodMet ? 0 : 1;
 }

@@ -67,23 +67,28 @@ int pollTimeout(SteadyClock::time_point deadline) {
 }
 
 // 1: all read, 0: closed before the first byte, -1: time-out, error or closed midway.
+// What has arrived is taken at once; poll only waits for the rest, so a
+// record that is already there costs one call.
 int readExactly(int fd, std::uint8_t* p, std::size_t n, SteadyClock::time_point deadline) {
     std::size_t got = 0;
     while (got < n) {
+        ssize_t r = ::recv(fd, p + got, n - got, MSG_DONTWAIT);
+        if (r > 0) {
+            got += static_cast<std::size_t>(r);
+            continue;
+        }
+        if (r == 0)
+            return got == 0 ? 0 : -1;
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return -1;
         pollfd pfd{fd, POLLIN, 0};
-        int ready = ::poll(&pfd, 1, pollTimeout(deadline));
+        const int ready = ::poll(&pfd, 1, pollTimeout(deadline));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
             return -1;
-        ssize_t r = ::recv(fd, p + got, n - got, 0);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0)
-            return -1;
-        if (r == 0)
-            return got == 0 ? 0 : -1;
-        got += static_cast<std::size_t>(r);
     }
     return 1;
 }

@@ -28,17 +28,15 @@ void AppHarness::SetUp() {
     ASSERT_TRUE(home_.isValid());
     exeName_ = home_.filePath("dorvik").toStdString();
     // No converter unless a test starts one: opening a missing device fails.
-    for (int n = 1; n <= 4; ++n) {
-        const std::string var = "DORVIK_COM" + std::to_string(n);
-        setenv(var.c_str(),
-               home_.filePath("no-device-" + QString::number(n)).toLocal8Bit().constData(), 1);
-    }
+    std::map<int, std::string> missing;
+    for (int n = 1; n <= 4; ++n)
+        missing[n] = home_.filePath("no-device-" + QString::number(n)).toStdString();
+    ports_.emplace(missing);
 }
 
 void AppHarness::TearDown() {
     CloseWindow();
-    for (int n = 1; n <= 4; ++n)
-        unsetenv(("DORVIK_COM" + std::to_string(n)).c_str());
+    ports_.reset();
     sims_.clear();
     catcher_.reset();
     runtimeDir_.reset();

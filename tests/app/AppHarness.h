@@ -6,6 +6,7 @@
 #include "app/Unit2.h"
 #include "tests/common/DialogRecorder.h"
 #include "tests/common/GemSimProcess.h"
+#include "tests/common/ScopedEnv.h"
 #include "tests/common/TraceCatcher.h"
 
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,4 +56,6 @@ protected:
     std::string exeName_;
     DialogRecorder dialogs_;
     std::vector<std::unique_ptr<GemSimProcess>> sims_;
+    // Every COM port at a missing device unless a test starts gemsim behind it.
+    std::optional<ScopedComPorts> ports_;
 };

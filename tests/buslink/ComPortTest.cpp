@@ -9,6 +9,7 @@
 
 #ifndef _WIN32
 #include "tests/common/Pty.h"
+#include "tests/common/ScopedEnv.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -16,22 +17,17 @@
 
 #ifndef _WIN32
 TEST(ComPort, PortNamesMapToTheNamedDeviceElseTheSerialDevice) {
-    setenv("DORVIK_COM2", "/dev/pts/7", 1);
-    setenv("DORVIK_COM3", "", 1);
-    unsetenv("DORVIK_COM4");
+    const ScopedComPorts ports({{2, "/dev/pts/7"}, {3, ""}}); // COM1 and COM4 unset
     EXPECT_EQ(platform::ComDevicePath("COM2"), "/dev/pts/7");
     EXPECT_EQ(platform::ComDevicePath("COM3"), "/dev/ttyS2");
     EXPECT_EQ(platform::ComDevicePath("COM4"), "/dev/ttyS3");
     EXPECT_EQ(platform::ComDevicePath("COM1"), "/dev/ttyS0");
     EXPECT_EQ(platform::ComDevicePath("/dev/ttyUSB0"), "/dev/ttyUSB0");
-    unsetenv("DORVIK_COM2");
-    unsetenv("DORVIK_COM3");
 }
 
 TEST(ComPort, MissingDeviceDoesNotOpen) {
-    setenv("DORVIK_COM9", "/nonexistent/serial", 1);
+    const ScopedEnv com9("DORVIK_COM9", "/nonexistent/serial");
     EXPECT_EQ(platform::OpenComPort("COM9"), nullptr);
-    unsetenv("DORVIK_COM9");
 }
 // A pseudo-terminal whose other end nobody reads: a long write cannot finish.
 TEST(ComPort, WriteCutShortLeavesNothingToGoOutLater) {

@@ -5,6 +5,7 @@
 #include "buslink/Telvane.h"
 #include "platform/os/EventWait.h"
 #include "tests/common/DialogRecorder.h"
+#include "tests/common/ScopedEnv.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -44,7 +45,6 @@ protected:
     }
     void TearDown() override {
         link.UnregisterModule(0x52);
-        unsetenv("DORVIK_COM2");
     }
     // Lets the real event loop run for a while.
     static void RunFor(int ms) {
@@ -52,6 +52,7 @@ protected:
         platform::WaitUntil([] { return false; }, clock.Now() + ms / platform::MsPerDay, clock);
     }
 
+    const ScopedComPorts ports; // none mapped until StartSim maps COM2
     DialogRecorder dialogs; // any box would be a failure; none is answered by hand
     GemSimProcess sim{DORVIK_GEMSIM_PATH};
     T_Telvane link{nullptr, {.dialogs = &dialogs}};

@@ -420,9 +420,7 @@ TEST_F(Dorvikctl, RestoreAsksOnTheTerminalAndWritesOnlyOnY) {
         Pty terminal;
         ASSERT_FALSE(terminal.Path().empty());
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DORVIK_COM2"), sim_->PtyPath());
-        process.setProcessEnvironment(env);
+        process.setProcessEnvironment(DorvikctlEnvironment(QDir(dir_.path()), sim_->PtyPath()));
         process.setStandardInputFile(QString::fromStdString(terminal.Path()));
         process.start(program_, {"restore", "1"});
         std::string out;

@@ -17,15 +17,20 @@ struct CtlRun {
     std::string err;
 };
 
-inline CtlRun RunDorvikctl(const QString& program, const QDir& folder, const QString& com2,
-                           const QStringList& args) {
-    QProcess process;
+// This environment with COM1 to COM4 mapped as above, whatever it maps.
+inline QProcessEnvironment DorvikctlEnvironment(const QDir& folder, const QString& com2) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (int n = 1; n <= 4; ++n)
         env.insert(QStringLiteral("DORVIK_COM%1").arg(n), folder.filePath("no-device"));
     if (!com2.isEmpty())
         env.insert(QStringLiteral("DORVIK_COM2"), com2);
-    process.setProcessEnvironment(env);
+    return env;
+}
+
+inline CtlRun RunDorvikctl(const QString& program, const QDir& folder, const QString& com2,
+                           const QStringList& args) {
+    QProcess process;
+    process.setProcessEnvironment(DorvikctlEnvironment(folder, com2));
     process.start(program, args);
     EXPECT_TRUE(process.waitForFinished(30000)) << "dorvikctl did not end";
     CtlRun run;

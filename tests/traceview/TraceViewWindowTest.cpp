@@ -32,8 +32,8 @@ std::vector<std::uint8_t> record(const std::string& location, const std::string&
     return r;
 }
 
-// The window answers on the GUI thread, so records come from another thread
-// while this one runs the event loop until they are all handled.
+// Records from another thread, as from another program, while this one runs
+// the event loop until they are all answered.
 void sendFromAnotherThread(const std::vector<std::vector<std::uint8_t>>& records) {
     std::atomic<bool> done{false};
     std::thread sender([&] {

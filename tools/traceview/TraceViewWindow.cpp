@@ -2,6 +2,7 @@
 
 #include "platform/os/AnsiText.h"
 #include "platform/os/WholeFile.h"
+#include "tools/traceview/RecordReceiver.h"
 #include "tools/traceview/TraceFile.h"
 #include "tools/traceview/TraceRowModel.h"
 
@@ -24,7 +25,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QSocketNotifier>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -38,9 +38,7 @@ enum Column { ColTime, ColSymbol, ColSource, ColOffset, ColLevel, ColText, Colum
 
 // The default width: what a 1024-pixel screen leaves beside a window frame.
 constexpr int DefaultWidth = 1000;
-// Senders waiting at once are taken in one go, up to this many, before the
-// window paints again.
-constexpr int ConnectionsPerWake = 256;
+constexpr int RefreshInterval = 1000 / TraceViewWindow::RefreshesPerSecond; // ms
 // New rows whose symbol and source widths are looked at in one refresh.
 constexpr int RowsMeasuredPerRefresh = 200;
 
@@ -152,7 +150,7 @@ TraceViewWindow::TraceViewWindow(platform::TraceWindowServer& server, QWidget* p
 
     refresh_ = new QTimer(this);
     refresh_->setSingleShot(true);
-    refresh_->setInterval(1000 / RefreshesPerSecond);
+    refresh_->setInterval(RefreshInterval);
     connect(refresh_, &QTimer::timeout, this, &TraceViewWindow::ShowTaken);
 
     connect(filterEdit_, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -177,34 +175,31 @@ TraceViewWindow::TraceViewWindow(platform::TraceWindowServer& server, QWidget* p
     connect(save, &QPushButton::clicked, this, &TraceViewWindow::onSave);
     connect(open, &QPushButton::clicked, this, &TraceViewWindow::onOpen);
 
-    notifier_ = new QSocketNotifier(server_.ListenFd(), QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &TraceViewWindow::onConnection);
     updateStatus();
+    sinceShown_.start();
+    receiver_ = std::make_unique<RecordReceiver>(server_, [this] {
+        QMetaObject::invokeMethod(this, &TraceViewWindow::takeReceived, Qt::QueuedConnection);
+    });
 }
 
-void TraceViewWindow::onConnection() {
-    // Every sender already waiting, each answered as soon as its record is taken.
-    for (int taken = 0; taken < ConnectionsPerWake; ++taken) {
-        const int conn = server_.Accept(std::chrono::milliseconds(0));
-        if (conn < 0)
-            return;
-        platform::TraceMessage message;
-        std::string why;
-        // The sender writes its record at once; a short bound keeps the window alive.
-        const auto result =
-            platform::TraceWindowServer::ReadMessage(conn, message, std::chrono::seconds(1), &why);
-        // The record is taken: the sender goes on while it is added.
-        platform::TraceWindowServer::Answer(conn);
-        platform::TraceWindowServer::CloseConnection(conn);
-        if (result == platform::TraceWindowServer::ReadResult::Ok) {
+TraceViewWindow::~TraceViewWindow() {
+    receiver_.reset();
+}
+
+// The records the receiving thread has taken and answered, in their order.
+void TraceViewWindow::takeReceived() {
+    if (!receiver_)
+        return;
+    for (RecordReceiver::Received& received : receiver_->TakeAll()) {
+        if (received.result == platform::TraceWindowServer::ReadResult::Ok) {
             TraceRow row;
-            row.wParam = message.wParam;
-            if (ParseRecord(message.data, message.cbData, row, why))
+            row.wParam = received.message.wParam;
+            if (ParseRecord(received.message.data, received.message.cbData, row, received.why))
                 AddRow(row);
             else
-                AddMalformed(why);
-        } else if (result == platform::TraceWindowServer::ReadResult::Malformed) {
-            AddMalformed(why);
+                AddMalformed(received.why);
+        } else {
+            AddMalformed(received.why);
         }
     }
 }
@@ -221,13 +216,19 @@ void TraceViewWindow::takeCells(const QStringList& cells) {
     scheduleRefresh();
 }
 
+// A record after a quiet spell is shown at once; a stream of them at most
+// RefreshesPerSecond times a second.
 void TraceViewWindow::scheduleRefresh() {
-    if (!refresh_->isActive())
-        refresh_->start();
+    if (refresh_->isActive())
+        return;
+    const auto wait = RefreshInterval - sinceShown_.elapsed();
+    refresh_->start(static_cast<int>(std::max<qint64>(0, wait)));
 }
 
 void TraceViewWindow::ShowTaken() {
+    takeReceived();
     refresh_->stop();
+    sinceShown_.restart();
     const int shownBefore = model_->ShownCount();
     QScrollBar* vertical = table_->verticalScrollBar();
     const int position = vertical->value();

@@ -3,22 +3,26 @@
 // filter box, a Follow switch (off: the view stays where the user reads),
 // a clear button, saving the rows shown to a text file and opening such a
 // file again. It keeps at most Keep() records, dropping the oldest.
-// A record is answered as soon as it is taken; the table hears of new rows
-// at most RefreshesPerSecond times a second.
+// A record is answered as soon as it is taken, on a thread of its own (see
+// RecordReceiver.h); the table hears of new rows at once after a quiet spell,
+// and at most RefreshesPerSecond times a second.
 #include "platform/trace/TraceWindowServer.h"
 #include "tools/traceview/TraceRow.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
+
+#include <memory>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSocketNotifier;
 class QTableView;
 class QTimer;
 
 namespace traceview {
 
+class RecordReceiver;
 class TraceRowModel;
 
 class TraceViewWindow : public QMainWindow {
@@ -28,10 +32,12 @@ public:
 
     // Takes over a listening server.
     explicit TraceViewWindow(platform::TraceWindowServer& server, QWidget* parent = nullptr);
+    ~TraceViewWindow() override;
 
     void AddRow(const TraceRow& row);
     void AddMalformed(const std::string& why);
-    // Shows the rows taken since the last refresh now, as the refresh timer does.
+    // Shows the rows taken since the last refresh now (those the receiving
+    // thread has answered included), as the refresh timer does.
     void ShowTaken();
     // Records held (taken ones not yet shown included), and all ever taken.
     int RowCount() const;
@@ -48,28 +54,29 @@ public:
     bool OpenFrom(const QString& fileName, QString* why);
 
 private slots:
-    void onConnection();
     void onClear();
     void onSave();
     void onOpen();
 
 private:
+    void takeReceived();
     void takeCells(const QStringList& cells);
     void scheduleRefresh();
     void widenColumnsFor(int firstShownRow);
     void updateStatus();
 
     platform::TraceWindowServer& server_;
-    QSocketNotifier* notifier_;
     TraceRowModel* model_;
     QTableView* table_;
     QLineEdit* filterEdit_;
     QPushButton* follow_;
     QLabel* status_;
     QTimer* refresh_;
+    QElapsedTimer sinceShown_; // since the table last heard of new rows
     int malformed_ = 0;
     std::string lastMalformed_;
     QString opened_; // the file whose rows are shown, if any
+    std::unique_ptr<RecordReceiver> receiver_; // last: stops first
 };
 
 } // namespace traceview

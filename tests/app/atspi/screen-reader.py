@@ -122,6 +122,8 @@ def main(dorvik, gemsim):
         os.mkdir(runtime, 0o700)
         env = dict(os.environ, DORVIK_COM2=link, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                    QT_QPA_PLATFORM="xcb", QT_SCALE_FACTOR="1", XDG_RUNTIME_DIR=runtime)
+        # The other ports at devices that are not there, whatever the caller maps.
+        env.update({f"DORVIK_COM{n}": os.path.join(work, f"no-device-{n}") for n in (1, 3, 4)})
         app_proc = start([os.path.join(work, os.path.basename(dorvik))], env=env)
 
         def the_app():
