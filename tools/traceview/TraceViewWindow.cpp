@@ -81,7 +81,16 @@ protected:
 } // namespace
 
 TraceViewWindow::TraceViewWindow(platform::TraceWindowServer& server, QWidget* parent)
-    : QMainWindow(parent), server_(server) {
+    : TraceViewWindow(parent) {
+    server_ = &server;
+#ifndef _WIN32
+    notifier_ = new QSocketNotifier(server.ListenFd(), QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &TraceViewWindow::onConnection);
+#endif
+    updateStatus();
+}
+
+TraceViewWindow::TraceViewWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle("Trace viewer");
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -176,16 +185,14 @@ TraceViewWindow::TraceViewWindow(platform::TraceWindowServer& server, QWidget* p
     connect(clear, &QPushButton::clicked, this, &TraceViewWindow::onClear);
     connect(save, &QPushButton::clicked, this, &TraceViewWindow::onSave);
     connect(open, &QPushButton::clicked, this, &TraceViewWindow::onOpen);
-
-    notifier_ = new QSocketNotifier(server_.ListenFd(), QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &TraceViewWindow::onConnection);
     updateStatus();
 }
 
 void TraceViewWindow::onConnection() {
+#ifndef _WIN32
     // Every sender already waiting, each answered as soon as its record is taken.
     for (int taken = 0; taken < ConnectionsPerWake; ++taken) {
-        const int conn = server_.Accept(std::chrono::milliseconds(0));
+        const int conn = server_->Accept(std::chrono::milliseconds(0));
         if (conn < 0)
             return;
         platform::TraceMessage message;
@@ -207,6 +214,7 @@ void TraceViewWindow::onConnection() {
             AddMalformed(why);
         }
     }
+#endif
 }
 
 void TraceViewWindow::AddRow(const TraceRow& row) {
@@ -392,7 +400,10 @@ void TraceViewWindow::updateStatus() {
         text += QString(", %1 malformed (last: %2)")
                     .arg(malformed_)
                     .arg(QString::fromStdString(lastMalformed_));
-    text += "  -  listening at " + QString::fromLocal8Bit(server_.Path().c_str());
+#ifndef _WIN32
+    if (server_)
+        text += "  -  listening at " + QString::fromLocal8Bit(server_->Path().c_str());
+#endif
     status_->setText(text);
 }
 

@@ -17,6 +17,10 @@ class QSocketNotifier;
 class QTableView;
 class QTimer;
 
+namespace platform {
+class TraceWindowServer;
+}
+
 namespace traceview {
 
 class TraceRowModel;
@@ -28,6 +32,9 @@ public:
 
     // Takes over a listening server.
     explicit TraceViewWindow(platform::TraceWindowServer& server, QWidget* parent = nullptr);
+    // Without a server: the records come through AddRow (on Windows, from the
+    // window that receives WM_COPYDATA).
+    explicit TraceViewWindow(QWidget* parent = nullptr);
 
     void AddRow(const TraceRow& row);
     void AddMalformed(const std::string& why);
@@ -59,8 +66,8 @@ private:
     void widenColumnsFor(int firstShownRow);
     void updateStatus();
 
-    platform::TraceWindowServer& server_;
-    QSocketNotifier* notifier_;
+    platform::TraceWindowServer* server_ = nullptr;
+    QSocketNotifier* notifier_ = nullptr;
     TraceRowModel* model_;
     QTableView* table_;
     QLineEdit* filterEdit_;
