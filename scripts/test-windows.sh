@@ -10,7 +10,15 @@
 # each with mapgen built for this machine (the cross build's own step). Both
 # maps must be the same, agree with objdump's reading of the executable, and
 # label every call site's record under wine.
-# Usage: scripts/test-windows.sh [Linux build dir, for gemsim and map_vs_objdump]   (default: build)
+#
+# Then the whole program for Windows with the Qt for MinGW of ../shared/qt-mingw
+# (build-win: dorvik.exe, dorvikctl.exe, traceview.exe, dorvik.map, the ZIP and
+# the NSIS installer), run end to end under wine against gemsim on COM2: the
+# window with the names of gem.dat (screenshot in build-win/artifacts), F5 and
+# Return on a row, the trace records in traceview.exe labelled as the Linux
+# build labels the same call sites, dorvikctl.exe read and set, and the
+# installer's silent install and uninstall.
+# Usage: scripts/test-windows.sh [Linux build dir, for gemsim, mapgen, map_vs_objdump]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
@@ -26,6 +34,11 @@ export PATH="/usr/lib/wine:$PATH"
 export WINEPREFIX="$OUT/wineprefix" WINEDEBUG=-all WINEARCH=win64
 # No Mono or Gecko installer: nothing here needs them, and their prompts would wait.
 export WINEDLLOVERRIDES="mscoree,mshtml="
+
+# Runs under xvfb-run: the end-to-end checks of the Windows program.
+if [[ "${1:-}" == "--window-under-xvfb" ]]; then
+    exec tests/windows/run-program-under-wine.sh "${@:2}"
+fi
 
 # Runs under xvfb-run: the steps that start wine. One X server for all of
 # them, since a wineserver started without a display makes later windows fail.
@@ -47,6 +60,10 @@ if [[ "${1:-}" == "--under-xvfb" ]]; then
     gemsim_pid=$GEMSIM_OUT_PID
     read -r -t 20 pty <&"${GEMSIM_OUT[0]}"
     wine64 reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$pty" /f >/dev/null
+    for n in 2 3 4; do
+        wine64 reg add 'HKLM\Software\Wine\Ports' /v "COM$n" /t REG_SZ \
+            /d "/nonexistent/dorvik-test-com$n" /f >/dev/null
+    done
     wineserver -w
 
     # UTC whatever the zone says: a zone 5:45 ahead of UTC, and a clock from outside wine.
@@ -62,12 +79,16 @@ if [[ "${1:-}" == "--under-xvfb" ]]; then
 fi
 
 scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64 xvfb xauth tzdata \
-    cmake pkg-config libdwarf-dev libelf-dev
+    cmake ninja-build pkg-config libdwarf-dev libelf-dev nsis xdotool imagemagick python3 \
+    qt6-base-dev qt6-base-dev-tools
 
 # gemsim and map_vs_objdump come from the Linux build (.ci/run has built them already).
-if [[ ! -x "$LINUX_BUILD/bin/gemsim" || ! -x "$LINUX_BUILD/bin/map_vs_objdump" ]]; then
+if [[ ! -x "$LINUX_BUILD/bin/gemsim" || ! -x "$LINUX_BUILD/bin/map_vs_objdump" ||
+      ! -x "$LINUX_BUILD/bin/mapgen" || ! -f "$LINUX_BUILD/bin/dorvik.map" ||
+      ! -f "$LINUX_BUILD/packaging/gem.dat" ]]; then
     cmake -S . -B "$LINUX_BUILD" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}"
-    cmake --build "$LINUX_BUILD" --target gemsim map_vs_objdump -j"$(nproc)"
+    cmake --build "$LINUX_BUILD" -j"$(nproc)" \
+        --target gemsim map_vs_objdump mapgen dorvik dorvik_installed_names
 fi
 GEMSIM="$(cd "$LINUX_BUILD/bin" && pwd)/gemsim"
 MAP_VS_OBJDUMP="$(cd "$LINUX_BUILD/bin" && pwd)/map_vs_objdump"
@@ -91,3 +112,34 @@ echo "The maps at image bases $IMAGE_BASE and $OTHER_IMAGE_BASE are the same"
 rm -rf "$WINEPREFIX"
 echo "Running $EXE under wine"
 xvfb-run -a "$0" --under-xvfb "$GEMSIM"
+
+# The whole program, built with the Qt for MinGW.
+QT_TARBALL="${DORVIK_QT_MINGW:-$ROOT/../shared/qt-mingw/qt-6.4.2-mingw-w64-x86_64.tar.xz}"
+QT_DIR="$ROOT/build-qt/qt-6.4.2-mingw-w64-x86_64"
+WIN_BUILD="$ROOT/build-win"
+stamp="$(stat -c '%s %Y' "$QT_TARBALL")"
+if [[ "$(cat "$ROOT/build-qt/unpacked-from" 2>/dev/null)" != "$stamp" ]]; then
+    echo "Unpacking $QT_TARBALL"
+    rm -rf "$ROOT/build-qt"
+    mkdir -p "$ROOT/build-qt"
+    tar -xJf "$QT_TARBALL" -C "$ROOT/build-qt"
+    echo "$stamp" >"$ROOT/build-qt/unpacked-from"
+fi
+echo "Building dorvik.exe, dorvikctl.exe and traceview.exe in $WIN_BUILD"
+cmake -S . -B "$WIN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_PREFIX_PATH="$QT_DIR" -DQT_HOST_PATH=/usr \
+    -DDORVIK_HOST_MAPGEN="$(cd "$LINUX_BUILD/bin" && pwd)/mapgen" \
+    -DDORVIK_LAYOUT_NAMES="$(cd "$LINUX_BUILD/packaging" && pwd)/gem.dat" >/dev/null
+cmake --build "$WIN_BUILD" -j"$(nproc)"
+"$MAP_VS_OBJDUMP" x86_64-w64-mingw32-objdump "$WIN_BUILD/bin/dorvik.exe" "$WIN_BUILD/bin/dorvik.map"
+rm -f "$WIN_BUILD"/dorvik-*-windows-x86_64.*
+(cd "$WIN_BUILD" && cpack -G ZIP >/dev/null && cpack -G NSIS >/dev/null)
+ls -l "$WIN_BUILD"/dorvik-*-windows-x86_64.*
+
+export WINEPREFIX="$WIN_BUILD/wineprefix"
+rm -rf "$WINEPREFIX" "$WIN_BUILD/artifacts"
+mkdir -p "$WIN_BUILD/artifacts"
+echo "Running the Windows program under wine"
+xvfb-run -a -s "-screen 0 1024x768x24" "$0" --window-under-xvfb "$GEMSIM" "$WIN_BUILD" \
+    "$(cd "$LINUX_BUILD/bin" && pwd)/dorvik.map"

@@ -84,3 +84,47 @@ void DriverQueueCountsTheBytesWaitingOnCom1() {
 }
 
 } // namespace wintest
+
+namespace wintest {
+
+// The port as the link opens it: the Win32 calls, reading what ClearCommError
+// says is queued (no communication events, which wine never reports on a
+// pseudo-terminal).
+void ComPortExchangesAFrameOnCom1() {
+    CHECK_EQ(platform::ComDevicePath("COM2"), std::string("COM2"));
+    CHECK_EQ(platform::ComDevicePath("COM10"), std::string("\\\\.\\COM10"));
+    CHECK_EQ(platform::ComDevicePath("COMX"), std::string("COMX"));
+    CHECK(platform::OpenSerialComPort("COM9") == nullptr);
+
+    auto port = platform::OpenSerialComPort(platform::ComDevicePath("COM1"));
+    REQUIRE(port != nullptr);
+    CHECK(platform::OpenSerialComPort("COM1") == nullptr); // not shared
+    port->ApplyLineSettings(10400); // a pseudo-terminal may refuse the speed; bytes flow anyway
+    CHECK_EQ(port->BytesWaiting(), 0);
+    std::uint8_t none[4];
+    CHECK_EQ(port->Read(none, 4), 0); // returns at once with nothing queued
+
+    TBusMessage start;
+    start.TA = 0x52;
+    start.SA = 0xF0;
+    start.Len = 1;
+    start.Data[0] = 0x10;
+    std::uint8_t frame[buslink::MaxFrameLength];
+    const int length = buslink::BuildFrame(start, 0xF0, frame);
+    CHECK_EQ(port->Write(frame, length), length);
+
+    const DWORD begin = GetTickCount();
+    while (port->BytesWaiting() < 10 && GetTickCount() - begin < 5000)
+        Sleep(10);
+    std::uint8_t in[64] = {};
+    int held = port->Read(in, port->BytesWaiting());
+    REQUIRE(held == 10);
+    TBusMessage received;
+    REQUIRE(buslink::ExtractFrame(in, held, received) == buslink::TExtract::Frame);
+    CHECK(buslink::SameMessage(received, start));
+    REQUIRE(buslink::ExtractFrame(in, held, received) == buslink::TExtract::Frame);
+    CHECK(received.SA == 0x52 && received.Data[0] == 0x50);
+    CHECK(!port->Failed());
+}
+
+} // namespace wintest

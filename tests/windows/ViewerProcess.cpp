@@ -2,6 +2,7 @@
 
 #include "platform/os/LittleEndian.h"
 #include "platform/trace/TraceWindow.h"
+#include "platform/trace/TraceWindowReceiver.h"
 #include "tests/windows/WindowsTests.h"
 
 #include <windows.h>
@@ -19,49 +20,31 @@ constexpr int RecordHeaderSize = 20; // u64 wParam, u64 dwData, u32 cbData
 
 std::FILE* recordsOut = nullptr;
 
-LRESULT CALLBACK viewerWindowProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_COPYDATA: {
-        const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        std::uint8_t head[RecordHeaderSize];
-        platform::PutLE(head, wParam, 8);
-        platform::PutLE(head + 8, cds->dwData, 8);
-        platform::PutLE(head + 16, cds->cbData, 4);
-        std::fwrite(head, 1, sizeof head, recordsOut);
-        std::fwrite(cds->lpData, 1, cds->cbData, recordsOut);
-        // Written before the answer: once SendMessage returns, the record is in the file.
-        std::fflush(recordsOut);
-        return TRUE;
-    }
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    default:
-        return DefWindowProcA(wnd, message, wParam, lParam);
-    }
-}
-
 std::string recordsFileName() {
     return ScratchDir() + "viewer-records.bin";
 }
 
 } // namespace
 
+// The viewer's receiving window, as traceview.exe has it.
 int RunViewer(const std::string& recordsFile, const std::string& readyEvent) {
     recordsOut = std::fopen(recordsFile.c_str(), "wb");
     if (!recordsOut)
         return 2;
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = viewerWindowProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = platform::TraceWindowClass;
-    if (!RegisterClassA(&wc))
+    platform::TraceWindowReceiver receiver;
+    const auto created = receiver.Create([](std::uint64_t wParam, std::uint64_t dwData,
+                                            const std::uint8_t* data, std::uint32_t size) {
+        std::uint8_t head[RecordHeaderSize];
+        platform::PutLE(head, wParam, 8);
+        platform::PutLE(head + 8, dwData, 8);
+        platform::PutLE(head + 16, size, 4);
+        std::fwrite(head, 1, sizeof head, recordsOut);
+        std::fwrite(data, 1, size, recordsOut);
+        // Written before the answer: once SendMessage returns, the record is in the file.
+        std::fflush(recordsOut);
+    });
+    if (created != platform::TraceWindowReceiver::CreateResult::Ok)
         return 3;
-    HWND wnd =
-        CreateWindowExA(0, platform::TraceWindowClass, "Trace viewer stand-in", WS_OVERLAPPEDWINDOW,
-                        0, 0, 200, 100, nullptr, nullptr, wc.hInstance, nullptr);
-    if (!wnd)
-        return 4;
     HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, readyEvent.c_str());
     if (!ready)
         return 5;

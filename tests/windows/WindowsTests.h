@@ -33,6 +33,8 @@ void SystemTimeIsUtcWhateverTheTimeZone();
 void NamesFileAndMapNameRules();
 void NamesFileLandsBesideTheExecutable();
 void DriverQueueCountsTheBytesWaitingOnCom1();
+void ComPortExchangesAFrameOnCom1();
+void ViewerWindowTakesRecordsOneViewerAtATime();
 void ExitChainReleasesTheTraceFacilityFirst();
 
 // Before any set-up of the trace facility: puts a procedure of its own at the

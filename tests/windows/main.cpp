@@ -76,6 +76,9 @@ const Case cases[] = {
     {"names file lands beside the executable", wintest::NamesFileLandsBesideTheExecutable},
     {"driver queue counts the bytes waiting on COM1",
      wintest::DriverQueueCountsTheBytesWaitingOnCom1},
+    {"the COM port exchanges a frame on COM1", wintest::ComPortExchangesAFrameOnCom1},
+    {"the viewer window takes records, one viewer at a time",
+     wintest::ViewerWindowTakesRecordsOneViewerAtATime},
     {"exit chain releases the trace facility first",
      wintest::ExitChainReleasesTheTraceFacilityFirst},
 };

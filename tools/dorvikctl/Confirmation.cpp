@@ -8,17 +8,30 @@
 #include <cerrno>
 #include <ostream>
 #include <string>
+#ifdef _WIN32
+#include <io.h>
+#include <iostream>
+#else
 #include <unistd.h>
+#endif
 
 namespace dorvikctl {
 
 bool CanAsk() {
+#ifdef _WIN32
+    return ::_isatty(0) != 0;
+#else
     return ::isatty(STDIN_FILENO) == 1;
+#endif
 }
 
 bool AskToWrite(std::ostream& Out) {
     Out << "Write these flags? [y/N] " << std::flush;
     std::string answer;
+#ifdef _WIN32
+    // The console's input is no socket: a plain line read.
+    std::getline(std::cin, answer);
+#else
     QEventLoop loop;
     QSocketNotifier notifier(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
@@ -34,6 +47,7 @@ bool AskToWrite(std::ostream& Out) {
         answer += c;
     });
     loop.exec();
+#endif
     answer.erase(std::remove_if(answer.begin(), answer.end(),
                                 [](unsigned char c) { return std::isspace(c) != 0; }),
                  answer.end());

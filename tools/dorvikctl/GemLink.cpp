@@ -13,9 +13,11 @@
 #include <filesystem>
 #include <iostream>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace dorvikctl {
 
@@ -33,6 +35,7 @@ std::string DefaultComDevice(const std::string& port) {
     return "/dev/ttyS" + std::to_string(port[3] - '0' - 1);
 }
 
+#ifndef _WIN32
 // Whether path can be a serial port: a character device that is a terminal.
 // One that cannot be opened to ask (no permission, held) may be one.
 bool isSerialDevice(const std::string& path) {
@@ -46,6 +49,7 @@ bool isSerialDevice(const std::string& path) {
     ::close(fd);
     return terminal;
 }
+#endif
 
 // No window: the link's boxes (the input overflow is shown whatever
 // ShowErrors says) become lines on stderr, and Abort/Retry answers Abort.
@@ -155,6 +159,12 @@ TExitStatus TGemLink::Open() {
     FRegistered = true;
     if (FLink->Opened())
         return ExitDone;
+#ifdef _WIN32
+    return Failed(ExitNoPort, "cannot open " + FPort +
+                                  ": there is no such port, or another program holds it. "
+                                  "Close that program, or name the converter's port with --port "
+                                  "(the Device Manager shows it under \"Ports (COM & LPT)\").");
+#else
     const std::string device = isDevicePath(FPort) ? FPort : platform::ComDevicePath(FPort);
     std::error_code ec;
     if (!std::filesystem::exists(device, ec))
@@ -176,6 +186,7 @@ TExitStatus TGemLink::Open() {
                       "the dialout group (sudo usermod -aG dialout $USER, then log in again); "
                       "or another program holds the port: close it." +
                       RenameHint());
+#endif
 }
 
 TExitStatus TGemLink::Disconnected(int Res, const std::string& Doing, bool Writing) const {

@@ -2,7 +2,9 @@
 
 #include "platform/os/AnsiText.h"
 #include "platform/os/WholeFile.h"
+#ifndef _WIN32
 #include "tools/traceview/RecordReceiver.h"
+#endif
 #include "tools/traceview/TraceFile.h"
 #include "tools/traceview/TraceRowModel.h"
 
@@ -79,7 +81,17 @@ protected:
 } // namespace
 
 TraceViewWindow::TraceViewWindow(platform::TraceWindowServer& server, QWidget* parent)
-    : QMainWindow(parent), server_(server) {
+    : TraceViewWindow(parent) {
+    server_ = &server;
+#ifndef _WIN32
+    receiver_ = std::make_unique<RecordReceiver>(server, [this] {
+        QMetaObject::invokeMethod(this, &TraceViewWindow::takeReceived, Qt::QueuedConnection);
+    });
+#endif
+    updateStatus();
+}
+
+TraceViewWindow::TraceViewWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle("Trace viewer");
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -174,20 +186,19 @@ TraceViewWindow::TraceViewWindow(platform::TraceWindowServer& server, QWidget* p
     connect(clear, &QPushButton::clicked, this, &TraceViewWindow::onClear);
     connect(save, &QPushButton::clicked, this, &TraceViewWindow::onSave);
     connect(open, &QPushButton::clicked, this, &TraceViewWindow::onOpen);
-
     updateStatus();
     sinceShown_.start();
-    receiver_ = std::make_unique<RecordReceiver>(server_, [this] {
-        QMetaObject::invokeMethod(this, &TraceViewWindow::takeReceived, Qt::QueuedConnection);
-    });
 }
 
 TraceViewWindow::~TraceViewWindow() {
+#ifndef _WIN32
     receiver_.reset();
+#endif
 }
 
 // The records the receiving thread has taken and answered, in their order.
 void TraceViewWindow::takeReceived() {
+#ifndef _WIN32
     if (!receiver_)
         return;
     for (RecordReceiver::Received& received : receiver_->TakeAll()) {
@@ -202,6 +213,7 @@ void TraceViewWindow::takeReceived() {
             AddMalformed(received.why);
         }
     }
+#endif
 }
 
 void TraceViewWindow::AddRow(const TraceRow& row) {
@@ -393,7 +405,10 @@ void TraceViewWindow::updateStatus() {
         text += QString(", %1 malformed (last: %2)")
                     .arg(malformed_)
                     .arg(QString::fromStdString(lastMalformed_));
-    text += "  -  listening at " + QString::fromLocal8Bit(server_.Path().c_str());
+#ifndef _WIN32
+    if (server_)
+        text += "  -  listening at " + QString::fromLocal8Bit(server_->Path().c_str());
+#endif
     status_->setText(text);
 }
 

@@ -20,6 +20,10 @@ class QPushButton;
 class QTableView;
 class QTimer;
 
+namespace platform {
+class TraceWindowServer;
+}
+
 namespace traceview {
 
 class RecordReceiver;
@@ -32,6 +36,9 @@ public:
 
     // Takes over a listening server.
     explicit TraceViewWindow(platform::TraceWindowServer& server, QWidget* parent = nullptr);
+    // Without a server: the records come through AddRow (on Windows, from the
+    // window that receives WM_COPYDATA).
+    explicit TraceViewWindow(QWidget* parent = nullptr);
     ~TraceViewWindow() override;
 
     void AddRow(const TraceRow& row);
@@ -65,7 +72,7 @@ private:
     void widenColumnsFor(int firstShownRow);
     void updateStatus();
 
-    platform::TraceWindowServer& server_;
+    platform::TraceWindowServer* server_ = nullptr;
     TraceRowModel* model_;
     QTableView* table_;
     QLineEdit* filterEdit_;
@@ -76,7 +83,9 @@ private:
     int malformed_ = 0;
     std::string lastMalformed_;
     QString opened_; // the file whose rows are shown, if any
+#ifndef _WIN32
     std::unique_ptr<RecordReceiver> receiver_; // last: stops first
+#endif
 };
 
 } // namespace traceview

@@ -1,0 +1,31 @@
+# The Windows packages that cpack makes in a Windows build folder:
+#   cpack -G ZIP    a folder that runs where it is unpacked
+#   cpack -G NSIS   an installer (Debian: nsis) with the licence page,
+#                   Start-menu entries for Dorvik and the trace viewer, and an
+#                   uninstaller that leaves the user's gem.dat and history
+# Both carry the programs stripped; dorvik.map was written from the unstripped
+# executable, and stripping moves no code, so its addresses still hold.
+set(CPACK_GENERATOR NSIS ZIP)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_FILE_NAME dorvik-${PROJECT_VERSION}-windows-x86_64)
+set(CPACK_PACKAGE_INSTALL_DIRECTORY Dorvik)
+set(CPACK_PACKAGE_EXECUTABLES dorvik Dorvik traceview "Dorvik trace viewer")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
+# Each user's own folder: the tool keeps gem.dat and the history beside the
+# executable, which a folder under Program Files would refuse to a user.
+set(CPACK_NSIS_INSTALL_ROOT "$LOCALAPPDATA\\\\Programs")
+set(CPACK_NSIS_PACKAGE_NAME Dorvik)
+set(CPACK_NSIS_DISPLAY_NAME Dorvik)
+set(CPACK_NSIS_MUI_ICON ${CMAKE_SOURCE_DIR}/packaging/dorvik.ico)
+set(CPACK_NSIS_MUI_UNIICON ${CMAKE_SOURCE_DIR}/packaging/dorvik.ico)
+set(CPACK_NSIS_INSTALLED_ICON_NAME dorvik.exe)
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+# The installer brings the first start's names as first-start\gem.dat and
+# copies them to gem.dat only where there is none: the uninstaller removes
+# what the installer listed, so the user's own gem.dat stays, as does the
+# history that the tool writes.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/WindowsPackagingStage.cmake)
+set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "
+  IfFileExists \\\"$INSTDIR\\\\gem.dat\\\" +2 0
+    CopyFiles /SILENT \\\"$INSTDIR\\\\first-start\\\\gem.dat\\\" \\\"$INSTDIR\\\\gem.dat\\\"
+")
