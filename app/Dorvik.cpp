@@ -4,6 +4,7 @@
 #include "app/Unit2.h"
 #include "app/WindowCapture.h"
 #include "checklist/CheckListAccessible.h"
+#include "platform/widgets/WidgetAccessible.h"
 #include "platform/forms/FormDescription.h"
 #include "platform/os/Application.h"
 #include "platform/os/ExitChain.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     // Screen readers read the check list's rows; Qt's own widget factory,
     // installed by the application object, would answer for it otherwise.
     InstallCheckListAccessibility();
+    platform::InstallWidgetAccessibility();
     // The trace facility needs the executable's path; it is set up before any window.
     InitTraceReportingErrors();
     int rc = 1;

@@ -4,11 +4,14 @@
 #include "app/FlagNamesFile.h"
 #include "app/Unit2.h"
 #include "platform/serial/ComPort.h"
+#include "platform/widgets/Announcer.h"
 #include "trace/Trace.h"
 
 #include <QShortcut>
+#include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <vector>
 
 // The form descriptions are resources of this library; a static library's
 // resources must be pulled in by name.
@@ -110,6 +113,13 @@ void TForm1::SaveFlagNames() {
     }
 }
 
+std::vector<TCheckState> TForm1::RowStates() const {
+    std::vector<TCheckState> states;
+    for (int i = 0; i < CheckListBox1->Items().Count(); ++i)
+        states.push_back(CheckListBox1->State(i));
+    return states;
+}
+
 std::string TForm1::PortName() const {
     return "COM" + std::to_string(Comport1->Port());
 }
@@ -148,7 +158,14 @@ void TForm1::ComboBox1Change(QObject*) {
     const int index = ComboBox1->ItemIndex();
     if (index < 0)
         return; // no entry chosen: there is no port 0
-    Comport1->SetPort(index + 1);
+    const int port = index + 1;
+    // Choosing a port tries to open it once, also after an earlier open was
+    // given up: a port the link holds open on a change is reopened by the link
+    // itself, any other is opened here.
+    const bool linkReopens = Comport1->Opened() && port != Comport1->Port();
+    Comport1->SetPort(port);
+    if (!linkReopens && !Comport1->Opened())
+        Comport1->OpenPort();
     ShowPortDevice();
 }
 
@@ -160,7 +177,11 @@ void TForm1::ShowPortDevice() {
 void TForm1::SpeedButton1Click(QObject*) {
     const TGemSession::TExchange exchange(FSession);
     int Res = lrOk;
+    int changedRows = 0;
     if (SpeedButton1->Down()) {
+        // A start on a closed link tries the chosen port first.
+        if (!Comport1->Opened())
+            Comport1->OpenPort();
         Comport1->StartDiagnostic(GemAddress, Res);
         switch (Res) {
         case lrNoReply:
@@ -178,8 +199,14 @@ void TForm1::SpeedButton1Click(QObject*) {
             break;
         case lrOk:
             Trace("- Ok  ");
-            if (ReadConfig())
-                RecordReadInHistory();
+            {
+                const std::vector<TCheckState> before = RowStates();
+                if (ReadConfig())
+                    RecordReadInHistory();
+                const std::vector<TCheckState> after = RowStates();
+                for (size_t i = 0; i < before.size() && i < after.size(); ++i)
+                    changedRows += before[i] != after[i];
+            }
             SpeedButton1->setText(QStringLiteral("Stop GEM Diagnostic"));
             break;
         default:
@@ -189,24 +216,89 @@ void TForm1::SpeedButton1Click(QObject*) {
         Comport1->StopDiagnostic(GemAddress, Res);
         SpeedButton1->setText(QStringLiteral("Start GEM Diagnostic"));
     }
+    AnnounceToggle(changedRows);
+}
+
+void TForm1::AnnounceToggle(int ChangedRows) {
+    // The toggle never has the focus: a screen reader hears its new name and
+    // state, and how many rows the read changed, only from this.
+    QString text = SpeedButton1->text() +
+                   (SpeedButton1->Down() ? QStringLiteral(", pressed") : QStringLiteral(", not pressed"));
+    if (ChangedRows > 0)
+        text += QStringLiteral(", %1 flags changed").arg(ChangedRows);
+    platform::Announce(SpeedButton1, text);
 }
 
 void TForm1::Button1Click(QObject*) {
     Form2->Memo1->SetLines(CheckListBox1->Items());
     // The editor opens ready for typing, whichever button ended it last time.
     Form2->Memo1->setFocus();
-    if (Form2->ShowModal() != platform::TModalResult::mrOk)
+    for (;;) {
+        if (Form2->ShowModal() != platform::TModalResult::mrOk)
+            return;
+        platform::TStringList lines;
+        Form2->Memo1->GetLines(lines);
+        const TCheckListStrings& names = CheckListBox1->Items();
+        bool changed = lines.Count() != names.Count();
+        for (int i = 0; !changed && i < lines.Count(); ++i)
+            changed = lines.Strings(i) != names.Strings(i);
+        if (!changed)
+            return; // an Ok without an edit changes nothing
+        // The editor hands back at most MaxFlagNames names, or as many as the
+        // list had: names loaded from gem.dat are not dropped by an edit.
+        const int kept = std::max(MaxFlagNames, names.Count());
+        if (lines.Count() > kept) {
+            if (Dialogs().MessageDlgOkCancel(DroppedNamesQuestion(lines, kept)) !=
+                platform::TModalResult::mrOk)
+                continue; // back to the editor, with the text as typed
+            while (lines.Count() > kept)
+                lines.Delete(lines.Count() - 1);
+        }
+        TakeEditedNames(lines);
+        FSaveFlagNames = true;
         return;
-    platform::TStringList lines;
-    Form2->Memo1->GetLines(lines);
-    while (lines.Count() > MaxFlagNames)
-        lines.Delete(lines.Count() - 1);
-    const TCheckListStrings& names = CheckListBox1->Items();
-    bool changed = lines.Count() != names.Count();
-    for (int i = 0; !changed && i < lines.Count(); ++i)
-        changed = lines.Strings(i) != names.Strings(i);
-    FSaveFlagNames = FSaveFlagNames || changed;
-    CheckListBox1->SetItems(lines);
+    }
+}
+
+std::string TForm1::DroppedNamesQuestion(const platform::TStringList& Lines, int Kept) {
+    constexpr int Listed = 10;
+    std::string text = "Only " + std::to_string(Kept) + " flag names are kept. Lines " +
+                       std::to_string(Kept + 1) + " to " + std::to_string(Lines.Count()) +
+                       " would be dropped:\n";
+    for (int i = Kept; i < Lines.Count() && i < Kept + Listed; ++i)
+        text += "\n" + std::to_string(i + 1) + ": " + Lines.Strings(i);
+    if (Lines.Count() > Kept + Listed)
+        text += "\n... and " + std::to_string(Lines.Count() - Kept - Listed) + " more";
+    return text + "\n\nOk drops them; Cancel returns to the editor.";
+}
+
+void TForm1::TakeEditedNames(const platform::TStringList& Lines) {
+    // Row i is flag bit i whatever its name: a row that stays keeps its
+    // state, enabled flag and tag; a new row shows its bit when the flags
+    // were read. A line typed in the packed form brings its own.
+    const TCheckListStrings& old = CheckListBox1->Items();
+    platform::TStringList rows;
+    for (int i = 0; i < Lines.Count(); ++i) {
+        const std::string line = Lines.Strings(i);
+        if (line.find('|') != std::string::npos) {
+            rows.Add(line);
+            continue;
+        }
+        TCheckState state = csUnchecked;
+        bool enabled = true;
+        int tag = 0;
+        if (i < old.Count()) {
+            state = old.State(i);
+            enabled = old.ItemEnabled(i);
+            tag = old.ItemTag(i);
+        } else if (FSession.ConfigRead() && HasConfigBit(i, FirstFlagByte) &&
+                   GetConfigBit(FSession.GemConfig, i, FirstFlagByte)) {
+            state = csChecked;
+        }
+        rows.Add(std::to_string(static_cast<int>(state)) + "|" + line + "|" +
+                 (enabled ? "1" : "0") + "|" + std::to_string(tag));
+    }
+    CheckListBox1->SetItems(rows);
 }
 
 // Each handler spells out its own exchange (trace, transact, trace) rather than

@@ -13,6 +13,9 @@
 #include "platform/widgets/Panel.h"
 #include "platform/widgets/SpeedButton.h"
 
+#include <string>
+#include <vector>
+
 class TForm1 : public platform::TForm {
     Q_OBJECT
 public:
@@ -54,9 +57,16 @@ public:
     const TGemSession& Session() const { return FSession; }
 
 private:
+    // Tells a screen reader the toggle's new caption and state.
+    void AnnounceToggle(int ChangedRows);
+    std::vector<TCheckState> RowStates() const;
     // The port chooser's tool tip names the device the chosen COM port maps to.
     void ShowPortDevice();
     void LoadFlagNames();
+    // The question before an edit's lines from Kept on are dropped; it names them.
+    static std::string DroppedNamesQuestion(const platform::TStringList& Lines, int Kept);
+    // The edited names become the rows.
+    void TakeEditedNames(const platform::TStringList& Lines);
     void SaveFlagNames();
     // "COM<n>" of the port in use.
     std::string PortName() const;

@@ -55,6 +55,8 @@ int T_Telvane::InCount() const {
 bool T_Telvane::OpenPort() {
     if (Opened())
         ClosePort();
+    // This attempt is the one the user answers: a start does not try again.
+    FPortLost = false;
     for (;;) {
         // Named anew on every attempt: Port may change while the dialog is open.
         FComHandle = FParts.openPort("COM" + std::to_string(FPort));

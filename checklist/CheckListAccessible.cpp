@@ -2,6 +2,7 @@
 
 #include "checklist/CheckListBox.h"
 #include "platform/os/AnsiText.h"
+#include "platform/widgets/Announcer.h"
 
 #include <QAccessibleWidget>
 #include <QPointer>
@@ -68,7 +69,9 @@ public:
         QWidget* viewport = list_->viewport();
         return QRect(viewport->mapToGlobal(cell.topLeft()), cell.size());
     }
-    QAccessible::Role role() const override { return QAccessible::CheckBox; }
+    // An item of the list that can be checked: so a screen reader gives its
+    // position among the rows ("3 of 40") with its name and state.
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
     QAccessible::State state() const override {
         QAccessible::State s;
         if (!isValid()) {
@@ -188,6 +191,18 @@ void InstallCheckListAccessibility() {
     QAccessible::installFactory(CheckListAccessibleFactory);
 }
 
+static QString RowStateText(TCheckListBox* List, int Index) {
+    const QString name = ShownText(platform::FromAnsi(List->Items().Strings(Index)));
+    switch (List->State(Index)) {
+    case csChecked:
+        return name + QStringLiteral(" checked");
+    case csGrayed:
+        return name + QStringLiteral(" partially checked");
+    default:
+        return name + QStringLiteral(" not checked");
+    }
+}
+
 // Qt hands events on only while a screen reader listens; without one they
 // are not even made.
 namespace checklist_accessibility {
@@ -201,6 +216,9 @@ void StateChanged(TCheckListBox* List, int Index) {
     QAccessibleStateChangeEvent event(List, changed);
     event.setChild(Index);
     QAccessible::updateAccessibility(&event);
+    // A screen reader reads out a change of the row in focus only when told.
+    if (List->hasFocus() && Index == List->ItemIndex())
+        platform::Announce(List, RowStateText(List, Index));
 }
 
 void CurrentChanged(TCheckListBox* List, int Index) {

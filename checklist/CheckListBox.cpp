@@ -248,11 +248,39 @@ void TCheckListBox::DblClick() {
 }
 
 void TCheckListBox::KeyDown(int& key, Qt::KeyboardModifiers shift) {
+    // The item that Return and the space key act on is on screen before any
+    // handler acts on it, also when the scroll bar moved it away.
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+        ValidIndex(itemIndex_) >= 0)
+        SetRow(itemIndex_);
     TCustomGrid::KeyDown(key, shift);
+}
+
+int TCheckListBox::EnabledNear(int Target, int From) const {
     const int count = items_->Count();
-    if (key == 0 || count == 0)
+    Target = std::clamp(Target, 0, count - 1);
+    if (selectDisabled_ || ItemEnabled(Target))
+        return Target;
+    // The nearest enabled item between the current one and the target, else beyond the target.
+    const int back = Target > From ? -1 : 1;
+    for (int i = Target + back; i != From && i >= 0 && i < count; i += back)
+        if (ItemEnabled(i))
+            return i;
+    for (int i = Target - back; i >= 0 && i < count; i -= back)
+        if (ItemEnabled(i))
+            return i;
+    return From;
+}
+
+void TCheckListBox::MoveByKey(int key, Qt::KeyboardModifiers) {
+    // The highlight moves and the view follows it: Row goes with ItemIndex, so
+    // the row a key leaves highlighted is always on screen.
+    const int count = items_->Count();
+    if (count == 0) {
         return;
+    }
     int index = itemIndex_;
+    const int page = VisibleRowCount();
     switch (key) {
     case Qt::Key_Home:
         index = selectDisabled_ ? 0 : FirstEnabled();
@@ -270,10 +298,21 @@ void TCheckListBox::KeyDown(int& key, Qt::KeyboardModifiers shift) {
             return;
         index = selectDisabled_ ? itemIndex_ + 1 : NextEnabled();
         break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        // Without a current item the page starts from the first row shown.
+        const int from = itemIndex_ >= 0 ? itemIndex_ : TopRow();
+        const int step = key == Qt::Key_PageDown ? page : -page;
+        index = EnabledNear(from + step, itemIndex_ >= 0 ? itemIndex_ : from);
+        break;
+    }
     default:
         return;
     }
-    SetItemIndex(ValidIndex(index));
+    index = ValidIndex(index);
+    SetItemIndex(index);
+    if (index >= 0)
+        SetRow(index);
 }
 
 void TCheckListBox::ActivateItem(int Index) {
@@ -345,8 +384,17 @@ void TCheckListBox::DrawCell(TCanvas& canvas, int row, const QRect& rect) {
                                     rect.top() + rect.height());
     if (hasItem) {
         const QColor oldFont = canvas.FontColor();
-        if (!isEnabled() || !ItemEnabled(row))
-            canvas.SetFontColor(color(clBtnShadow));
+        if (!isEnabled() || !ItemEnabled(row)) {
+            // A dark scheme's button shadow is about its window colour: grey
+            // text there takes the scheme's own disabled text, kept readable.
+            if (IsDarkPalette(palette()))
+                canvas.SetFontColor(Readable(color(clGrayText),
+                                             row == itemIndex_ ? color(clHighlight)
+                                                               : color(Color()),
+                                             oldFont));
+            else
+                canvas.SetFontColor(color(clBtnShadow));
+        }
         canvas.TextRect(textRect, items_->Strings(row));
         canvas.SetFontColor(oldFont);
     }
@@ -395,8 +443,20 @@ void TCheckListBox::DrawMark(TCanvas& canvas, int row, int l, int t, int r, int 
     using namespace platform;
     const TCheckState state = State(row);
     const int l1 = l + 3, t1 = t + 3, r1 = r - 3, b1 = b - 3;
-    canvas.SetPenColor(
-        ColorToQColor(state == csGrayed && grayCheckMark_ ? clBtnShadow : clBlack, this));
+    // Black on a dark scheme's box is hardly seen: there the mark takes the
+    // window text colour, and a grey mark the scheme's disabled text.
+    const bool dark = IsDarkPalette(palette());
+    const QColor ink = dark ? ColorToQColor(clWindowText, this) : QColor(Qt::black);
+    QColor pen = ink;
+    if (state == csGrayed && grayCheckMark_) {
+        pen = ColorToQColor(clBtnShadow, this);
+        if (dark) {
+            const bool faceInterior = IsNewStyle() || checkCtl3D_;
+            pen = Readable(ColorToQColor(clGrayText, this),
+                           ColorToQColor(faceInterior ? clBtnFace : clWindow, this), ink);
+        }
+    }
+    canvas.SetPenColor(pen);
     if (IsNewStyle()) {
         const int m = t1 + (b1 - t1) / 2 + 1;
         for (int i = 0; i < 3; ++i) {
@@ -419,7 +479,7 @@ void TCheckListBox::DrawMark(TCanvas& canvas, int row, int l, int t, int r, int 
         for (int i = 0; i <= r1 - l1 + 1; ++i)
             for (int j = 0; j <= b1 - t1 + 1; ++j)
                 if ((i + j) % 2 == 1)
-                    canvas.SetPixel(l1 - 1 + i, t1 - 1 + j, Qt::black);
+                    canvas.SetPixel(l1 - 1 + i, t1 - 1 + j, ink);
     } else {
         canvas.MoveTo(l1 - 1, t1 - 1);
         canvas.LineTo(r1 + 1, b1 + 1);

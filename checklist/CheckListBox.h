@@ -2,11 +2,12 @@
 // A list control with a three-state check box in front of each item's text.
 // It is a one-column grid whose rows it draws itself; it owns its item list.
 //
-// Two current rows exist side by side: Row, the grid's, which presses and
-// the arrow and page keys move; and ItemIndex, the control's current item,
-// drawn highlighted, toggled by the space key and read by a double-click
-// handler. They agree after every mouse press on an item that may become
-// current.
+// Two current rows exist side by side: Row, the grid's, which presses move;
+// and ItemIndex, the control's current item, drawn highlighted, toggled by
+// the space key and read by a double-click handler. They agree after every
+// mouse press on an item that may become current, and after every key that
+// moves the highlight: such a key scrolls the highlighted row into view, and
+// Page Up and Page Down move it with the view.
 #include "checklist/CheckListStrings.h"
 #include "checklist/CheckListTypes.h"
 #include "platform/widgets/CustomGrid.h"
@@ -99,6 +100,7 @@ protected:
                    int y) override;
     void DblClick() override;
     void KeyDown(int& key, Qt::KeyboardModifiers shift) override;
+    void MoveByKey(int key, Qt::KeyboardModifiers shift) override;
     void KeyPress(char& key) override;
     void Resized() override;
     void FontChanged() override;
@@ -110,6 +112,9 @@ protected:
     int PrevEnabled();
     int NextEnabled();
     int ValidIndex(int Index) const;
+    // Target clamped to the items; without SelectDisabled the nearest enabled
+    // item from there back towards From, else beyond; From when there is none.
+    int EnabledNear(int Target, int From) const;
 
 private:
     platform::TPersistent* ItemsPersistent() { return items_.get(); }

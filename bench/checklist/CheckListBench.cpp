@@ -1,7 +1,8 @@
 // Every attribute and text read re-parses the packed entry; these measure
 // what that costs for a list of the size the tool shows (24 rows), a full
 // repaint of such a list at 100 % and on a 200 % screen (goal: 200 % within
-// twice the time of 100 %), and a screen reader's read of the 16 rows of the
+// twice the time of 100 %), the repaint under a dark palette (goal: within
+// 1.1 times a light one), and a screen reader's read of the 16 rows of the
 // main window (goal: under 50 ms).
 #include "checklist/CheckListAccessible.h"
 #include "checklist/ChkList.h"
@@ -49,6 +50,31 @@ static void BM_RepaintWholeList(benchmark::State& state) {
         box.viewport()->render(&target);
 }
 BENCHMARK(BM_RepaintWholeList)->Arg(100)->Arg(150)->Arg(200);
+
+// The same repaint at 100 % under a light and a dark palette (argument 0 or 1;
+// goal: dark within 1.1 times light). Every third row is disabled (grey text),
+// every row checked (the mark).
+static void BM_RepaintWholeListPalette(benchmark::State& state) {
+    TCheckListBox box;
+    for (int i = 0; i < 24; ++i)
+        box.Items().Add("1|configuration flag number " + std::to_string(i) + "|" +
+                        (i % 3 ? "1" : "0") + "|0");
+    QPalette palette = box.palette();
+    if (state.range(0) == 1) {
+        palette.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+        palette.setColor(QPalette::Text, QColor(0xE0, 0xE0, 0xE0));
+        palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+        palette.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+        palette.setColor(QPalette::Dark, QColor(0x23, 0x23, 0x23));
+    }
+    box.setPalette(palette);
+    box.SetIntegralHeight(false);
+    box.resize(300, 24 * box.ItemHeight() + 4);
+    QPixmap target(box.viewport()->size());
+    for (auto _ : state)
+        box.viewport()->render(&target);
+}
+BENCHMARK(BM_RepaintWholeListPalette)->ArgName("dark")->Arg(0)->Arg(1);
 
 // Each iteration reads what a screen reader reads of every row: name, role,
 // states and the action.

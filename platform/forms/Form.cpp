@@ -1,6 +1,7 @@
 #include "platform/forms/Form.h"
 
 #include "platform/forms/FormLoader.h"
+#include "platform/forms/ScreenPlacement.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -54,6 +55,9 @@ bool TForm::CanTakeTabFocus(const QWidget* w) const {
 
 void TForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Not in the user's way: a window never opens partly off the screen.
+    if (!event->spontaneous())
+        KeepOnScreen(this);
     if (focusWidget())
         return;
     for (const QPointer<QWidget>& w : tabOrder_) {

@@ -155,13 +155,24 @@ void TCanvas::TextRect(const QRect& r, const std::string& text) {
         return;
     painter_.save();
     painter_.setClipRect(r, Qt::IntersectClip);
-    QFont font = font_; // text is pixel-exact too: one colour, no smoothing
-    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoAntialias));
+    QFont font = font_;
+    if (Ratio() == 1.0) {
+        // Pixel-exact at 100 %: one colour, no smoothing.
+        font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoAntialias));
+    } else {
+        // Scaled, the text is smoothed as the desktop asks: aliased glyphs
+        // at fractional sizes lose strokes.
+        painter_.setRenderHint(QPainter::TextAntialiasing, true);
+    }
     painter_.setFont(font);
     painter_.setPen(fontColor_);
+    // No glyph is narrower than a pixel: what lies beyond twice the width in
+    // characters ("&&" shows one) cannot show. A text of megabytes is laid out
+    // at this length only, and never at coordinates the drawing cannot hold.
+    const size_t shown = static_cast<size_t>(r.width()) * 2 + 2;
     painter_.drawText(r,
                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic,
-                      FromAnsi(text));
+                      FromAnsi(text.size() > shown ? text.substr(0, shown) : text));
     painter_.restore();
 }
 

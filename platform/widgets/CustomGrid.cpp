@@ -165,6 +165,10 @@ void TCustomGrid::DblClick() {
 void TCustomGrid::KeyDown(int& key, Qt::KeyboardModifiers shift) {
     if (OnKeyDown)
         OnKeyDown(this, key, shift);
+    MoveByKey(key, shift);
+}
+
+void TCustomGrid::MoveByKey(int key, Qt::KeyboardModifiers shift) {
     const bool ctrl = shift.testFlag(Qt::ControlModifier);
     switch (key) {
     case Qt::Key_Up:

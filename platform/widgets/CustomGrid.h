@@ -103,8 +103,11 @@ protected:
     virtual void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, bool isDouble,
                            int x, int y);
     virtual void DblClick();
-    // OnKeyDown, then (unless cancelled) the movement of Row.
+    // OnKeyDown, then (unless cancelled) MoveByKey.
     virtual void KeyDown(int& key, Qt::KeyboardModifiers shift);
+    // The movement of Row by the Up, Down, Page Up, Page Down, Ctrl+Home and
+    // Ctrl+End keys, scrolled into view.
+    virtual void MoveByKey(int key, Qt::KeyboardModifiers shift);
     // OnKeyPress.
     virtual void KeyPress(char& key);
     virtual void Resized() {}
@@ -142,6 +145,9 @@ private:
 
     void UpdateFrame();
     void UpdateScrollBar();
+
+protected:
+    // Scrolls the least that shows the row wholly.
     void ScrollIntoView(int row);
 };
 

@@ -21,6 +21,13 @@ public:
         box.exec();
     }
 
+    TModalResult MessageDlgOkCancel(const std::string& text) override {
+        QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(),
+                        FromAnsi(text), QMessageBox::Ok | QMessageBox::Cancel, activeParent());
+        box.setDefaultButton(QMessageBox::Cancel);
+        return box.exec() == QMessageBox::Ok ? TModalResult::mrOk : TModalResult::mrCancel;
+    }
+
     TModalResult MessageDlgAbortRetry(const std::string& text) override {
         QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
                         FromAnsi(text), QMessageBox::Abort | QMessageBox::Retry, activeParent());

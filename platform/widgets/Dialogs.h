@@ -16,6 +16,13 @@ public:
     // Modal warning dialog with the buttons Abort and Retry; returns what the
     // user chose (closing the box counts as neither).
     virtual TModalResult MessageDlgAbortRetry(const std::string& text) = 0;
+    // Modal question with the buttons Ok and Cancel; mrOk only when Ok was
+    // chosen. Where no one can answer, the answer is Cancel: nothing is done
+    // that was not confirmed.
+    virtual TModalResult MessageDlgOkCancel(const std::string& text) {
+        ShowMessage(text);
+        return TModalResult::mrCancel;
+    }
 };
 
 // The real boxes, over the active window, titled with the application's display name.

@@ -4,6 +4,9 @@
 #include <QPalette>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
+
 namespace platform {
 
 namespace {
@@ -49,6 +52,42 @@ QColor ColorToQColor(TColor color, const QPalette& palette) {
         return palette.color(QPalette::Active, role);
     return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
                   static_cast<int>((color >> 16) & 0xFF));
+}
+
+bool IsDarkPalette(const QPalette& palette) {
+    return palette.color(QPalette::Active, QPalette::Base).lightnessF() <
+           palette.color(QPalette::Active, QPalette::Text).lightnessF();
+}
+
+namespace {
+double Luminance(const QColor& c) {
+    auto channel = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+           0.0722 * channel(c.blueF());
+}
+} // namespace
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor Readable(const QColor& Colour, const QColor& Background, const QColor& Toward,
+                double MinRatio) {
+    if (ContrastRatio(Colour, Background) >= MinRatio)
+        return Colour;
+    for (int step = 1; step <= 10; ++step) {
+        const double t = step / 10.0;
+        const QColor mixed = QColor::fromRgbF(
+            static_cast<float>(Colour.redF() + (Toward.redF() - Colour.redF()) * t),
+            static_cast<float>(Colour.greenF() + (Toward.greenF() - Colour.greenF()) * t),
+            static_cast<float>(Colour.blueF() + (Toward.blueF() - Colour.blueF()) * t));
+        if (ContrastRatio(mixed, Background) >= MinRatio)
+            return mixed;
+    }
+    return Toward;
 }
 
 QColor ColorToQColor(TColor color, const QWidget* widget) {

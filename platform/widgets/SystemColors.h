@@ -33,4 +33,13 @@ constexpr TColor clRed = 0x0000FF;
 QColor ColorToQColor(TColor color, const QPalette& palette);
 QColor ColorToQColor(TColor color, const QWidget* widget);
 
+// A dark scheme: the window colour is darker than the window text.
+bool IsDarkPalette(const QPalette& palette);
+// The contrast of two colours by their relative luminance, 1 to 21.
+double ContrastRatio(const QColor& a, const QColor& b);
+// Colour, or where it reaches less than MinRatio against Background, the
+// nearest mix of it with Toward that does.
+QColor Readable(const QColor& Colour, const QColor& Background, const QColor& Toward,
+                double MinRatio = 3.0);
+
 } // namespace platform

@@ -109,16 +109,6 @@ TEST_F(FlagNames, OkWithoutAnEditKeepsEveryRowEmptyOnesIncluded) {
     }
 }
 
-TEST_F(FlagNames, OkUnchecksEveryRowUntilTheNextRead) {
-    StartSim(2);
-    OpenWindow();
-    ClickStartStop();
-    ASSERT_THAT(CheckedRows(), ElementsAre(0, 7, 14));
-    Edit([] { QTest::mouseClick(Form2->Button1, Qt::LeftButton); });
-    EXPECT_EQ(RowNames().size(), 16u);
-    EXPECT_THAT(CheckedRows(), IsEmpty());
-}
-
 TEST_F(FlagNames, CancelAndEscapeKeepNamesAndStates) {
     StartSim(2);
     OpenWindow();

@@ -1,6 +1,7 @@
 #include "CheckListBoxFixture.h"
 
 #include <QScrollBar>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -219,29 +220,67 @@ TEST_F(CheckListBox, SpaceTogglesTheCurrentItemInEveryModeUnlessKeyPressCancelsI
     EXPECT_EQ(box->State(1), csChecked);
 }
 
-TEST_F(CheckListBox, KeysMoveItemIndexWithSelectDisabled) {
-    Fill({"a", "b", "c", "d"});
+TEST_F(CheckListBox, KeysMoveTheHighlightWithRowAndKeepItOnScreenAtTwoHeights) {
+    for (int i = 0; i < 40; ++i)
+        box->Items().Add("item " + std::to_string(i));
     Show();
     struct Step {
         Qt::Key key;
         Qt::KeyboardModifiers mods;
-        int itemIndex, row;
+        int itemIndex; // -2: one page on from the previous step's
     };
-    // Row and ItemIndex part: Home/End move only ItemIndex, Down from -1
-    // selects item 0 while Row moves on from row 0.
-    const Step steps[] = {{Qt::Key_Down, {}, 0, 1},
-                          {Qt::Key_Down, {}, 1, 2},
-                          {Qt::Key_End, {}, 3, 2},
-                          {Qt::Key_Down, {}, 3, 3},
-                          {Qt::Key_Up, {}, 2, 2},
-                          {Qt::Key_Home, {}, 0, 2},
-                          {Qt::Key_Up, {}, 0, 1},
-                          {Qt::Key_End, Qt::ControlModifier, 3, 3},
-                          {Qt::Key_Home, Qt::ControlModifier, 0, 0}};
-    for (const Step& s : steps) {
-        Key(s.key, s.mods);
-        EXPECT_EQ(box->ItemIndex(), s.itemIndex) << s.key;
-        EXPECT_EQ(box->Row(), s.row) << s.key;
+    // Every key leaves the highlighted row wholly inside the viewport, and
+    // Row with it, so Return and a double-click act on the row in view.
+    const Step steps[] = {{Qt::Key_Down, {}, 0},
+                          {Qt::Key_PageDown, {}, -2},
+                          {Qt::Key_PageDown, {}, -2},
+                          {Qt::Key_End, {}, 39},
+                          {Qt::Key_PageDown, {}, 39},
+                          {Qt::Key_Up, {}, 38},
+                          {Qt::Key_Home, {}, 0},
+                          {Qt::Key_PageUp, {}, 0},
+                          {Qt::Key_End, Qt::ControlModifier, 39},
+                          {Qt::Key_PageUp, {}, -2},
+                          {Qt::Key_Home, Qt::ControlModifier, 0},
+                          {Qt::Key_Down, {}, 1}};
+    for (int height : {100, 244}) {
+        SCOPED_TRACE(height);
+        box->resize(box->width(), height);
+        QApplication::processEvents();
+        box->SetItemIndex(-1);
+        box->SetRow(0);
+        const int page = box->VisibleRowCount();
+        int previous = 0;
+        for (const Step& s : steps) {
+            Key(s.key, s.mods);
+            int expected = s.itemIndex;
+            if (expected == -2)
+                expected = std::clamp(previous + (s.key == Qt::Key_PageUp ? -page : page), 0, 39);
+            EXPECT_EQ(box->ItemIndex(), expected) << s.key;
+            EXPECT_EQ(box->Row(), box->ItemIndex()) << s.key;
+            const QRect cell = box->CellRect(box->ItemIndex());
+            EXPECT_FALSE(cell.isEmpty()) << s.key;
+            EXPECT_TRUE(box->viewport()->rect().contains(cell.adjusted(0, 0, -1, -1))) << s.key;
+            previous = box->ItemIndex();
+        }
+    }
+}
+
+TEST_F(CheckListBox, ReturnAndSpaceBringAHighlightScrolledAwayBackIntoView) {
+    for (int i = 0; i < 30; ++i)
+        box->Items().Add("item " + std::to_string(i));
+    Show();
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        box->SetItemIndex(1);
+        box->SetTopRow(20); // the scroll bar moved the view away
+        ASSERT_TRUE(box->CellRect(1).isEmpty());
+        int handlerSaw = -1;
+        box->OnKeyDown = [&](QObject*, int&, Qt::KeyboardModifiers) {
+            handlerSaw = box->CellRect(box->ItemIndex()).isEmpty() ? 0 : 1;
+        };
+        Key(key);
+        EXPECT_EQ(handlerSaw, 1) << key;
+        EXPECT_EQ(box->TopRow(), 1) << key;
     }
 }
 
@@ -282,21 +321,25 @@ TEST_F(CheckListBox, KeyDownHandlerCancelsTheKey) {
     EXPECT_EQ(box->Row(), 0);
 }
 
-TEST_F(CheckListBox, PageKeysMoveRowOnlyAndScrollItIntoView) {
+TEST_F(CheckListBox, PageKeysSkipDisabledItemsWithoutSelectDisabled) {
+    box->SetSelectDisabled(false);
     for (int i = 0; i < 30; ++i)
-        box->Items().Add("item " + std::to_string(i));
+        box->Items().Add(i % 3 == 0 ? "item" : "0|off|0|0");
     Show();
     const int page = box->VisibleRowCount();
     ASSERT_EQ(page, 6);
-    Key(Qt::Key_PageDown);
-    EXPECT_EQ(box->Row(), page);
-    EXPECT_EQ(box->ItemIndex(), -1);
-    Key(Qt::Key_End, Qt::ControlModifier);
-    EXPECT_EQ(box->Row(), 29);
-    EXPECT_EQ(box->TopRow(), 30 - page);
-    Press(InRow(2, 40)); // a press brings them together again
-    EXPECT_EQ(box->Row(), 30 - page + 2);
-    EXPECT_EQ(box->ItemIndex(), box->Row());
+    Key(Qt::Key_Down);
+    ASSERT_EQ(box->ItemIndex(), 0);
+    Key(Qt::Key_PageDown); // 6 is enabled
+    EXPECT_EQ(box->ItemIndex(), 6);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(box->ItemIndex(), 9);
+    Key(Qt::Key_PageDown); // 15 is enabled
+    EXPECT_EQ(box->ItemIndex(), 15);
+    box->SetItemIndex(25);
+    Key(Qt::Key_PageDown); // 29 and 28 are disabled: the nearest enabled on the way
+    EXPECT_EQ(box->ItemIndex(), 27);
+    EXPECT_EQ(box->Row(), 27);
 }
 
 TEST_F(CheckListBox, SortedSortsOnceAndKeepsItemIndex) {

@@ -256,3 +256,81 @@ TEST_F(CheckListDraw, PictureOfAListWithTheCurrentRowFocusGreyTextAndAMnemonic) 
 }
 
 } // namespace
+
+namespace {
+
+// A dark scheme: the window darker than its text, and the scheme's button
+// shadow and disabled text close to the window colour.
+TEST_F(CheckListDraw, UnderADarkPaletteTheMarkAndGreyTextReachThreeToOneInEveryLook) {
+    const QColor base(0x1E, 0x1E, 0x1E), text(0xE8, 0xE8, 0xE8), face(0x30, 0x30, 0x30);
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, face);
+    p.setColor(QPalette::Dark, QColor(0x24, 0x24, 0x24));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x4A, 0x4A, 0x4A));
+    box->setPalette(p);
+    box->SetGrayCheckMark(true);
+    Fill({"1|checked|1|0", "2|grayed|1|0", "0|disabled text here|0|0"});
+    Show();
+    const int h = box->ItemHeight();
+    for (Look look : {Look{true, true}, Look{true, false}, Look{false, true}, Look{false, false}}) {
+        SetLook(look.newStyle, look.ctl3D);
+        const QImage img = Render();
+        for (int row : {0, 1}) {
+            // Every pixel of the box's interior that is not its fill is the mark.
+            const QColor interior =
+                row == 1 && (look.newStyle || look.ctl3D) ? face : base;
+            int markPixels = 0;
+            for (int y = 2; y <= 10; ++y)
+                for (int x = 2; x <= 10; ++x) {
+                    const QColor c = img.pixelColor(1 + x, row * h + 1 + y);
+                    if (c == interior)
+                        continue;
+                    ++markPixels;
+                    EXPECT_GE(platform::ContrastRatio(c, interior), 3.0)
+                        << "row " << row << " look " << look.newStyle << look.ctl3D << " at "
+                        << x << "," << y << " " << c.name().toStdString();
+                }
+            EXPECT_GT(markPixels, 6) << "row " << row;
+        }
+        // The grey text: drawn, not in the window text colour, readable.
+        std::set<QRgb> textColours;
+        for (int y = 2 * h; y < 3 * h; ++y)
+            for (int x = h; x < img.width(); ++x)
+                if (img.pixelColor(x, y) != base)
+                    textColours.insert(img.pixel(x, y));
+        ASSERT_EQ(textColours.size(), 1u);
+        const QColor grey = QColor::fromRgb(*textColours.begin());
+        EXPECT_NE(grey, text);
+        EXPECT_GE(platform::ContrastRatio(grey, base), 3.0) << grey.name().toStdString();
+    }
+}
+
+TEST_F(CheckListDraw, ALongSingleLineTextIsClippedToItsRow) {
+    // A name of 5 MB on one line: only its own row shows it; the rows above
+    // and below and the list's border keep their pixels.
+    Fill({"above", "", "below"});
+    Show();
+    box->resize(200, box->height());
+    QApplication::processEvents();
+    const int h = box->ItemHeight();
+    const QRect row(box->viewport()->mapTo(box.get(), QPoint(0, h)),
+                    QSize(box->viewport()->width(), h));
+    const QImage without = box->grab().toImage();
+    box->Items().SetStrings(1, std::string(5 * 1024 * 1024, 'W'));
+    const QImage with = box->grab().toImage();
+    ASSERT_EQ(with.size(), without.size());
+    int changed = 0;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x) {
+            if (row.contains(x, y)) {
+                changed += with.pixel(x, y) != without.pixel(x, y);
+                continue;
+            }
+            ASSERT_EQ(with.pixel(x, y), without.pixel(x, y)) << x << "," << y;
+        }
+    EXPECT_GT(changed, 0); // the row shows the text's start
+}
+
+} // namespace

@@ -13,6 +13,15 @@ platform::TModalResult DialogRecorder::MessageDlgAbortRetry(const std::string& t
     return answer;
 }
 
+platform::TModalResult DialogRecorder::MessageDlgOkCancel(const std::string& text) {
+    entries_.push_back({Kind::OkCancel, text});
+    if (okCancelAnswers_.empty())
+        return platform::TModalResult::mrOk;
+    const platform::TModalResult answer = okCancelAnswers_.front();
+    okCancelAnswers_.pop_front();
+    return answer;
+}
+
 std::vector<std::string> DialogRecorder::Texts() const {
     std::vector<std::string> texts;
     for (const Entry& e : entries_)

@@ -1,6 +1,7 @@
 #pragma once
 // Dialogs that show nothing: they record every text and answer at once.
-// Abort/Retry answers come from a queue, Abort when it is empty.
+// Abort/Retry answers come from a queue, Abort when it is empty; Ok/Cancel
+// answers from another, Ok when it is empty.
 #include "platform/widgets/Dialogs.h"
 
 #include <deque>
@@ -9,7 +10,7 @@
 
 class DialogRecorder final : public platform::Dialogs {
 public:
-    enum class Kind { Message, AbortRetry };
+    enum class Kind { Message, AbortRetry, OkCancel };
     struct Entry {
         Kind kind;
         std::string text;
@@ -17,8 +18,11 @@ public:
 
     void ShowMessage(const std::string& text) override;
     platform::TModalResult MessageDlgAbortRetry(const std::string& text) override;
+    // Answers from their own queue, Ok when it is empty.
+    platform::TModalResult MessageDlgOkCancel(const std::string& text) override;
 
     void QueueAbortRetryAnswer(platform::TModalResult answer) { answers_.push_back(answer); }
+    void QueueOkCancelAnswer(platform::TModalResult answer) { okCancelAnswers_.push_back(answer); }
 
     const std::vector<Entry>& Entries() const { return entries_; }
     std::vector<std::string> Texts() const; // all recorded texts, in order
@@ -27,4 +31,5 @@ public:
 private:
     std::vector<Entry> entries_;
     std::deque<platform::TModalResult> answers_;
+    std::deque<platform::TModalResult> okCancelAnswers_;
 };

@@ -4,8 +4,10 @@ Runs inside a private session bus and X server (atspi-end-to-end.sh): starts
 the accessibility bus and its registry, gemsim behind COM2 and a copy of
 dorvik beside a gem.dat of its own; presses F5 as a key event; then checks
 that the flag list holds the 16 rows named as in gem.dat with the module's
-states, and that the "Toggle" action of a row writes its bit to gemsim and the
-row's state follows, heard as an event.
+states, as list items in their places, that the panel is not a window, that
+the start is announced, that the "Toggle" action of a row writes its bit to
+gemsim and the row's state follows, heard as an event, and that the toggle
+button's own action stops and starts as F5 does.
 
 Usage: screen-reader.py DORVIK GEMSIM
 """
@@ -155,13 +157,25 @@ def main(dorvik, gemsim):
         listener = Atspi.EventListener.new(on_event)
         listener.register("object:state-changed:checked")
         listener.register("object:state-changed:focused")
+        listener.register("object:state-changed:showing")
 
         rows = wait_for("16 rows", lambda: (lambda r: r if len(r) == 16 else None)(rows_of(lst)))
         names = [r.get_name() for r in rows]
         if names != NAMES:
             raise Failure(f"rows named {names}, not as in gem.dat")
-        if any(r.get_role() != Atspi.Role.CHECK_BOX for r in rows):
-            raise Failure("a row is not a check box")
+        if any(r.get_role() != Atspi.Role.LIST_ITEM for r in rows):
+            raise Failure("a row is not a list item")
+        if not all(r.get_state_set().contains(Atspi.StateType.CHECKABLE) for r in rows):
+            raise Failure("a row cannot be checked")
+        # Each row's position among the rows, as a screen reader counts it.
+        if [r.get_index_in_parent() for r in rows] != list(range(16)):
+            raise Failure("rows out of place in the list")
+
+        # The panel is a grouping inside the window, not a window of its own.
+        chooser = find(app, lambda a: a.get_role() == Atspi.Role.COMBO_BOX)
+        panel = chooser.get_parent()
+        if panel.get_role() in (Atspi.Role.FRAME, Atspi.Role.WINDOW, Atspi.Role.DIALOG):
+            raise Failure(f"the panel is exposed as a {panel.get_role_name()}")
         if any("checked" in states(r) for r in rows):
             raise Failure("rows checked before any read")
 
@@ -180,6 +194,10 @@ def main(dorvik, gemsim):
                  lambda: [i for i, r in enumerate(rows) if "checked" in states(r)] == [0, 7, 14])
         wait_for("the toggle's new caption",
                  lambda: find(app, lambda a: a.get_name() == "Stop GEM Diagnostic"))
+        # The toggle never has the focus: its new name and state are announced.
+        wait_for("the start to be announced", lambda: any(
+            t == "object:state-changed:showing" and d == 1 and n
+            and n.startswith("Stop GEM Diagnostic, pressed") for t, n, d in heard))
 
         # "Toggle" on row 1 writes its bit; the read-back checks the row.
         row = rows[1]
@@ -212,9 +230,27 @@ def main(dorvik, gemsim):
         others = [i for i, r in enumerate(rows) if "checked" in states(r)]
         if others != [0, 1, 7, 14]:
             raise Failure(f"checked rows {others} after the toggle")
+
+        # The toggle's own accessible action does what F5 does: a stop, then
+        # a start that reaches the module and reads the flags again.
+        toggle = find(app, lambda a: a.get_name() == "Stop GEM Diagnostic")
+        names = [Atspi.Action.get_action_name(toggle, i)
+                 for i in range(Atspi.Action.get_n_actions(toggle))]
+        Atspi.Action.do_action(toggle, names.index("Toggle") if "Toggle" in names else 0)
+        wait_for("the stop by the toggle's action",
+                 lambda: find(app, lambda a: a.get_name() == "Start GEM Diagnostic"))
+        heard.clear()
+        Atspi.Action.do_action(toggle, names.index("Toggle") if "Toggle" in names else 0)
+        wait_for("the start by the toggle's action",
+                 lambda: find(app, lambda a: a.get_name() == "Stop GEM Diagnostic"))
+        wait_for("the second start to be announced", lambda: any(
+            t == "object:state-changed:showing" and d == 1 and n
+            and n.startswith("Stop GEM Diagnostic, pressed") for t, n, d in heard))
         listener.deregister("object:state-changed:checked")
         listener.deregister("object:state-changed:focused")
-        print("16 rows read after F5; Toggle on row 1 wrote 83 40 and the row followed")
+        listener.deregister("object:state-changed:showing")
+        print("16 rows read after F5; Toggle on row 1 wrote 83 40 and the row followed; "
+              "the toggle's action stopped and started as F5 does")
         return 0
     except Failure as e:
         print(f"FAILED: {e}", file=sys.stderr)

@@ -1,0 +1,14 @@
+#pragma once
+// Tells a screen reader of a change that happens away from the focus (the
+// diagnostic toggle answering F5, the state of the row in focus): a
+// notification of the window, with the text as its name, shown for the
+// moment. It has no size and draws nothing.
+class QString;
+class QWidget;
+
+namespace platform {
+
+// Announces Text in the window of Widget. Nothing when no screen reader listens.
+void Announce(QWidget* Widget, const QString& Text);
+
+} // namespace platform

@@ -1,0 +1,90 @@
+#include "platform/widgets/WidgetAccessible.h"
+
+#include "platform/widgets/Panel.h"
+#include "platform/widgets/SpeedButton.h"
+
+#include <QAccessibleWidget>
+#include <QPointer>
+
+namespace platform {
+
+namespace {
+
+class TPanelAccessible : public QAccessibleWidget {
+public:
+    explicit TPanelAccessible(QWidget* panel) : QAccessibleWidget(panel, QAccessible::Grouping) {}
+};
+
+// The caption without its mnemonic marks.
+QString Caption(const QString& text) {
+    QString out = text;
+    out.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    out.remove(QLatin1Char('&'));
+    out.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return out;
+}
+
+class TSpeedButtonAccessible : public QAccessibleWidget {
+public:
+    explicit TSpeedButtonAccessible(TSpeedButton* button)
+        : QAccessibleWidget(button, QAccessible::Button) {}
+
+    TSpeedButton* Button() const { return static_cast<TSpeedButton*>(widget()); }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && Button()->accessibleName().isEmpty())
+            return Caption(Button()->text());
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (Button()->isCheckable()) {
+            s.checkable = true;
+            s.checked = Button()->isChecked();
+            s.pressed = Button()->isChecked();
+        }
+        return s;
+    }
+
+    QStringList actionNames() const override {
+        if (!Button()->isEnabled())
+            return {};
+        QStringList names{pressAction()};
+        if (Button()->isCheckable())
+            names << toggleAction();
+        return names;
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    void doAction(const QString& name) override {
+        if (!actionNames().contains(name))
+            return;
+        // A click, as the mouse gives it: the click handler runs (and may wait
+        // for the bus), later, from the event loop; the screen reader's call
+        // returns now.
+        QPointer<TSpeedButton> button = Button();
+        QMetaObject::invokeMethod(
+            button.data(),
+            [button] {
+                if (button)
+                    button->click();
+            },
+            Qt::QueuedConnection);
+    }
+};
+
+} // namespace
+
+QAccessibleInterface* WidgetAccessibleFactory(const QString&, QObject* Object) {
+    if (auto* button = qobject_cast<TSpeedButton*>(Object))
+        return new TSpeedButtonAccessible(button);
+    if (auto* panel = qobject_cast<TPanel*>(Object))
+        return new TPanelAccessible(panel);
+    return nullptr;
+}
+
+void InstallWidgetAccessibility() {
+    QAccessible::removeFactory(WidgetAccessibleFactory);
+    QAccessible::installFactory(WidgetAccessibleFactory);
+}
+
+} // namespace platform
