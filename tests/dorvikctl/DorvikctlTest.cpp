@@ -396,6 +396,13 @@ TEST_F(DorvikctlSignal, ASecondSignalEndsAtOnceAndUndoReadsTheModuleToDecide) {
     EXPECT_THAT(history.out, MatchesRegex(".*\n2\t[^\n]*-> 83 40 00 00\trun [0-9a-f]+\t"
                                           "interrupted: may have landed\n"));
     ASSERT_EQ(SimFlags(), (Flags5{0x83, 0x40, 0, 0, 0})); // it landed
+    // The answer to the interrupted write is still on its way: once it has
+    // gone out it cannot meet the next command's read.
+    QElapsedTimer waited;
+    waited.start();
+    while (sim_->Frames(QStringLiteral("TX")).filter(QStringLiteral("F1 01 55")).isEmpty() &&
+           waited.elapsed() < 10000)
+        ::usleep(10000);
     const CtlRun undo = Ctl({"undo", "--yes"});
     EXPECT_EQ(undo.status, 0) << undo.err;
     EXPECT_EQ(SimFlags(), (Flags5{0x81, 0x40, 0, 0, 0}));
