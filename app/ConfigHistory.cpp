@@ -261,15 +261,12 @@ bool TConfigHistory::FindUndo(const std::string& Port, TUndoFinding& Finding,
 
 bool TConfigHistory::RecordRead(const std::string& Port, const TReadFlags& Flags,
                                 std::string* Why) {
-    const std::string name = FileName();
     if (FOwnRead && FOwnRead->Port == Port && FOwnRead->Flags == Flags &&
-        fileSize(name) == FOwnRead->End)
-        return true; // this run's last line, and still the file's last
-    const std::string line = ReadLine(HistoryTime(FNow()), Port, Flags, FRun);
-    std::int64_t at = 0;
-    if (!Append(line, Why, &at))
+        fileSize(FileName()) == FOwnEnd)
+        return true; // on file, and no one else has been here since
+    if (!Append(ReadLine(HistoryTime(FNow()), Port, Flags, FRun), Why))
         return false;
-    FOwnRead = TOwnRead{Port, Flags, at + static_cast<std::int64_t>(line.size())};
+    FOwnRead = TOwnRead{Port, Flags};
     return true;
 }
 
@@ -282,7 +279,8 @@ bool TConfigHistory::RecordWrite(const std::string& Port, const TWrittenFlags& B
 bool TConfigHistory::RecordWriteAhead(const std::string& Port, const TReadFlags& Before,
                                       const TBusMessage& Write, std::string* Why) {
     FAhead.reset();
-    bool written = RecordRead(Port, Before, Why);
+    // Normally on file already: recorded when it was read.
+    bool written = FOwnRead && FOwnRead->Flags == Before ? true : RecordRead(Port, Before, Why);
     const TWrittenFlags before = WrittenPart(Before);
     const TWrittenFlags carried = TGemSession::WrittenFlagsOf(Write);
     const std::string line = writeLine(HistoryTime(FNow()), Port, before, carried, FRun,
@@ -320,5 +318,11 @@ bool TConfigHistory::RecordWriteAndReadBack(const std::string& Port, const TRead
 }
 
 bool TConfigHistory::Append(const std::string& Line, std::string* Why, std::int64_t* At) {
-    return platform::AppendLine(FileName(), Line, Why, At);
+    std::int64_t at = 0;
+    if (!platform::AppendLine(FileName(), Line, Why, &at))
+        return false;
+    FOwnEnd = at + static_cast<std::int64_t>(Line.size());
+    if (At)
+        *At = at;
+    return true;
 }

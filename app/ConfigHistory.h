@@ -112,17 +112,18 @@ public:
     // whether another run has been at the port since. WriteNumber 0: none.
     bool FindUndo(const std::string& Port, TUndoFinding& Finding, std::string* Why = nullptr) const;
 
-    // Appends a read line, unless this run's own last line is the file's last
-    // line and is a read of the same flags on the same port: every run's first
-    // read is on file, and a run that reads the same flags again and again
-    // adds one line.
+    // Appends a read line, unless this run's last read line holds the same
+    // flags of the same port and no other run has added a line since: every
+    // run's first read is on file, and a run that reads the same flags again
+    // and again adds one line.
     bool RecordRead(const std::string& Port, const TReadFlags& Flags, std::string* Why = nullptr);
     // A write line with its outcome, whole.
     bool RecordWrite(const std::string& Port, const TWrittenFlags& Before,
                      const TWrittenFlags& Written, TWriteOutcome Outcome,
                      std::string* Why = nullptr);
     // Before a write (Write, built on the read Before) goes out: the read it
-    // is built on, then its line with the outcome pending. False, with Why of
+    // is built on (unless it is this run's last read line, as it is when that
+    // read was recorded), then its line with the outcome pending. False, with Why of
     // the first failure, when a line could not be written; the write goes out
     // all the same.
     bool RecordWriteAhead(const std::string& Port, const TReadFlags& Before,
@@ -149,13 +150,15 @@ private:
     std::string FExeName;
     std::string FRun;
     std::function<QDateTime()> FNow;
-    // This run's last read line, while it may still be the file's last line.
+    // This run's last read line, and the file's size after this run's last
+    // line (-1: none): while the file has not grown since, no other run has
+    // been at it.
     struct TOwnRead {
         std::string Port;
         TReadFlags Flags;
-        std::int64_t End; // the file's size after it
     };
     std::optional<TOwnRead> FOwnRead;
+    std::int64_t FOwnEnd = -1;
     // The write line written ahead, waiting for its outcome.
     struct TAhead {
         std::string Port;

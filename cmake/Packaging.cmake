@@ -64,13 +64,13 @@ endif()
 include(CPack)
 
 # `cmake --build build --target dorvik_package` builds what the package holds
-# and nothing else (no tests, no benchmarks), then makes the package. The
-# built-in `package` target builds every target first.
+# and nothing else (no tests, no benchmarks), then makes the package. cpack's
+# install step runs the preinstall target, which would build every target
+# first: here it builds none (`cmake --install` never builds anyway).
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(DORVIK_PACKAGED_TARGETS dorvik dorvikctl gemsim traceview dorvik_man_pages dorvik_changelog
     dorvik_installed_names)
-if(CPACK_GENERATOR)
-  set(DORVIK_PACKAGE_GENERATOR)
-elseif(WIN32)
+if(WIN32)
   set(DORVIK_PACKAGE_GENERATOR -G ZIP)
 else()
   set(DORVIK_PACKAGE_GENERATOR -G DEB)

@@ -37,22 +37,22 @@ TEST(ConfigHistoryFormat, TimesCarryTheirOffsetInDigits) {
     EXPECT_EQ(HistoryTime(At(23, 59, 59, -(3 * 3600 + 30 * 60))), "2026-12-16T23:59:59-03:30");
 }
 
-const std::string Run = "run 0123456789ab";
+const std::string TestRun = "run 0123456789ab";
 
 TEST(ConfigHistoryFormat, ReadAndWriteLinesAreTabSeparatedAndReadBack) {
     const TReadFlags flags{0x81, 0x40, 0x00, 0x00, 0x0F};
-    const std::string read = ReadLine("2026-12-16T10:15:02+01:00", Port, flags, Run);
+    const std::string read = ReadLine("2026-12-16T10:15:02+01:00", Port, flags, TestRun);
     EXPECT_EQ(read, "2026-12-16T10:15:02+01:00\tread\tCOM2 /dev/ttyUSB0\t81 40 00 00 0F\t"
                     "run 0123456789ab\n");
     const THistoryEntry entry = ParseHistoryLine(read.substr(0, read.size() - 1));
     EXPECT_EQ(entry.Kind, THistoryEntry::TKind::Read);
     EXPECT_EQ(entry.Flags, flags);
     EXPECT_EQ(entry.Port, Port);
-    EXPECT_EQ(entry.Run, Run);
+    EXPECT_EQ(entry.Run, TestRun);
 
     for (const TWriteOutcomeRow& row : WriteOutcomes) {
         const std::string line = WriteLine("2026-12-16T10:15:09+01:00", Port, {0x81, 0x40, 0, 0},
-                                           {0x89, 0x40, 0, 0}, Run, row.Outcome);
+                                           {0x89, 0x40, 0, 0}, TestRun, row.Outcome);
         EXPECT_EQ(line, std::string("2026-12-16T10:15:09+01:00\twrite\tCOM2 /dev/ttyUSB0\t"
                                     "81 40 00 00 -> 89 40 00 00\trun 0123456789ab\t") +
                             std::string(row.Text) + "\n");
@@ -61,7 +61,7 @@ TEST(ConfigHistoryFormat, ReadAndWriteLinesAreTabSeparatedAndReadBack) {
         EXPECT_EQ(w.Written, (TWrittenFlags{0x89, 0x40, 0, 0}));
         EXPECT_EQ(w.Outcome, row.Text);
         EXPECT_EQ(w.OutcomeOf(), row.Outcome);
-        EXPECT_EQ(w.Run, Run);
+        EXPECT_EQ(w.Run, TestRun);
     }
     EXPECT_EQ(ParseHistoryLine("not a history line").Kind, THistoryEntry::TKind::Unknown);
     EXPECT_EQ(ParseHistoryLine("t\tread\tCOM2 x\t81 40 00 00").Kind,
@@ -281,11 +281,14 @@ TEST_F(ConfigHistoryFile, AWriteIsOnFileAheadAndItsOutcomeIsCompletedInPlaceAsIt
         EXPECT_EQ(WriteOutcomeText(outcome), c.recorded) << c.name;
         std::vector<THistoryEntry> entries;
         ASSERT_TRUE(history.Load(entries));
-        ASSERT_EQ(entries.size(), c.readBack ? 3u : 2u) << c.name;
+        // A read-back of the flags this run read last adds no line.
+        const bool readBackLine = c.readBack && *c.readBack != before;
+        ASSERT_EQ(entries.size(), readBackLine ? 3u : 2u) << c.name;
         EXPECT_EQ(entries[1].Kind, THistoryEntry::TKind::Write) << c.name;
         EXPECT_EQ(entries[1].Outcome, c.recorded) << c.name;
-        if (c.readBack)
+        if (readBackLine) {
             EXPECT_EQ(entries[2].Flags, *c.readBack) << c.name;
+        }
     }
 }
 

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QTest>
 
+#include <regex>
+
 namespace {
 
 using ::testing::ElementsAre;

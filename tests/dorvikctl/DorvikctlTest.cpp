@@ -319,7 +319,7 @@ protected:
     // Starts dorvikctl, sends the signal(s) once gemsim has seen the frame
     // `after` `count` times, and waits for the end.
     void RunSignalled(QProcess& process, const QStringList& args, const char* after, int count,
-                      std::initializer_list<int> signals) {
+                      std::initializer_list<int> toSend) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (int n = 1; n <= 4; ++n)
             env.insert(QStringLiteral("DORVIK_COM%1").arg(n), dir_.filePath("no-device"));
@@ -334,8 +334,11 @@ protected:
             ASSERT_EQ(process.state(), QProcess::Running) << "ended before the frame " << after;
             ::usleep(2000);
         }
-        for (const int signal : signals)
+        for (const int signal : toSend) {
             ::kill(static_cast<pid_t>(process.processId()), signal);
+            // A second one sent at once could merge with the first, not yet delivered.
+            ::usleep(100000);
+        }
         ASSERT_TRUE(process.waitForFinished(30000));
     }
 };
@@ -345,6 +348,7 @@ TEST_P(DorvikctlSignal, SetFinishesItsExchangeAndHistoryThenEndsByTheSignal) {
     StartSim({"--reply-delay", "500"});
     QProcess process;
     RunSignalled(process, {"set", "1", "on"}, c.after, c.count, {c.signal});
+    SCOPED_TRACE("dorvikctl said: " + process.readAllStandardError().toStdString());
     EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
     EXPECT_EQ(process.exitCode(), c.signal);
     const std::string port = Port();
@@ -389,8 +393,16 @@ TEST_F(DorvikctlSignal, ASecondSignalEndsAtOnceAndUndoReadsTheModuleToDecide) {
     EXPECT_THAT(History(), ElementsAre("read\t" + port + "\t81 40 00 00 00",
                                        "write\t" + port + "\t81 40 00 00 -> 83 40 00 00\tpending"));
     const CtlRun history = Ctl({"history"});
-    EXPECT_THAT(history.out, HasSubstr("83 40 00 00\tinterrupted: may have landed\n"));
+    EXPECT_THAT(history.out, MatchesRegex(".*\n2\t[^\n]*-> 83 40 00 00\trun [0-9a-f]+\t"
+                                          "interrupted: may have landed\n"));
     ASSERT_EQ(SimFlags(), (Flags5{0x83, 0x40, 0, 0, 0})); // it landed
+    // The answer to the interrupted write is still on its way: once it has
+    // gone out it cannot meet the next command's read.
+    QElapsedTimer waited;
+    waited.start();
+    while (sim_->Frames(QStringLiteral("TX")).filter(QStringLiteral("F1 01 55")).isEmpty() &&
+           waited.elapsed() < 10000)
+        ::usleep(10000);
     const CtlRun undo = Ctl({"undo", "--yes"});
     EXPECT_EQ(undo.status, 0) << undo.err;
     EXPECT_EQ(SimFlags(), (Flags5{0x81, 0x40, 0, 0, 0}));
