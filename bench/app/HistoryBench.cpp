@@ -6,6 +6,7 @@
 // write appended whole once its outcome was known (as before): goal within
 // 1.02x of a whole set, whose bus exchanges take about 0.5 s.
 #include "app/ConfigHistory.h"
+#include "buslink/Request.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
