@@ -27,11 +27,6 @@ bool isDevicePath(const std::string& port) {
     return port.rfind("/", 0) == 0;
 }
 
-// The device a COM port opens when no DORVIK_COM<n> names one: /dev/ttyS<n-1>.
-std::string DefaultComDevice(const std::string& port) {
-    return "/dev/ttyS" + std::to_string(port[3] - '0' - 1);
-}
-
 // Whether path can be a serial port: a character device that is a terminal.
 // One that cannot be opened to ask (no permission, held) may be one.
 bool isSerialDevice(const std::string& path) {
@@ -94,7 +89,7 @@ TGemLink::TGemLink(std::string Port, const std::string& Capture)
 }
 
 TGemLink::~TGemLink() {
-    if (FStarted) {
+    if (FStarted && !FGone) {
         int Res = lrOk;
         FLink->StopDiagnostic(GemAddress, Res);
         // What was asked is done; only the stop is told.
@@ -123,12 +118,16 @@ TExitStatus TGemLink::Failed(TExitStatus Status, const std::string& What) const 
 }
 
 std::string TGemLink::RenameHint() const {
-    // Only while the COM port opens its own serial device: a device already
-    // named (a path, DORVIK_COM<n>) is no news to the user.
-    if (isDevicePath(FPort) || platform::ComDevicePath(FPort) != DefaultComDevice(FPort))
+    const std::string example = "/dev/ttyUSB0";
+    if (isDevicePath(FPort))
         return {};
-    return " If the converter is another device, name it: --port /dev/ttyUSB0, or DORVIK_" + FPort +
-           "=/dev/ttyUSB0.";
+    // Never the device already in effect (DORVIK_COM2=/dev/ttyUSB0, or a link to it).
+    const std::string device = platform::ComDevicePath(FPort);
+    std::error_code ec;
+    if (device == example || std::filesystem::equivalent(device, example, ec))
+        return {};
+    return " If the converter is another device, name it: --port " + example + ", or DORVIK_" +
+           FPort + "=" + example + ".";
 }
 
 TExitStatus TGemLink::Open() {
@@ -163,6 +162,7 @@ TExitStatus TGemLink::Open() {
 }
 
 TExitStatus TGemLink::Disconnected(int Res, const std::string& Doing, bool Writing) const {
+    FGone = true; // told once: the stop that follows says nothing more
     const std::string then = Writing && Res == lrDisconnectedAfterSend
                                  ? " Plug it back in, then `dorvikctl read`."
                                  : " Plug it back in and try again.";
