@@ -66,28 +66,34 @@ cleanup() {
 trap cleanup EXIT
 
 # ---------------------------------------------------------------- the guest's initramfs
-# Loaded in this order; a module built into the kernel is simply not there.
-mods="usb-common usbcore xhci-hcd xhci-pci usbserial ftdi_sio virtio virtio_ring
-      virtio_pci_modern_dev virtio_pci_legacy_dev virtio_pci netfs fscache 9pnet 9pnet_virtio 9p"
+# The drivers and what they need, each after the modules it depends on; one
+# built into the kernel is simply not there.
 mkdir -p "$work/initrd"/{bin,dev,proc,sys,host,modules}
 cp "$busybox" "$work/initrd/bin/busybox"
-for m in $mods; do
+declare -A added=()
+add_module() {
+  local m=$1 file deps d
+  [[ -z "${added[$m]:-}" ]] || return 0
+  added[$m]=1
   file="$(find "$modules/kernel" \( -name "$m.ko" -o -name "$m.ko.xz" -o -name "$m.ko.zst" \) | head -1)"
-  [[ -n "$file" ]] || continue
+  [[ -n "$file" ]] || return 0
   case "$file" in
   *.xz) xz -dc "$file" >"$work/initrd/modules/$m.ko" ;;
   *.zst) zstd -qdc "$file" >"$work/initrd/modules/$m.ko" ;;
   *) cp "$file" "$work/initrd/modules/$m.ko" ;;
   esac
+  deps="$(grep -a -o 'depends=[^[:cntrl:]]*' "$work/initrd/modules/$m.ko" | head -1 | cut -d= -f2)"
+  for d in ${deps//,/ }; do add_module "$d"; done
   echo "$m" >>"$work/initrd/modules.list"
-done
+}
+for m in xhci-pci ftdi_sio virtio_pci 9pnet_virtio 9p; do add_module "$m"; done
 cat >"$work/initrd/init" <<'EOF'
 #!/bin/busybox sh
 /bin/busybox --install -s /bin
 mount -t proc proc /proc
 mount -t sysfs sys /sys
 mount -t devtmpfs dev /dev
-for m in $(cat /modules.list); do insmod /modules/$m.ko 2>/dev/null; done
+for m in $(cat /modules.list); do insmod /modules/$m.ko || echo "GUEST no module $m"; done
 mount -t 9p -o trans=virtio,version=9p2000.L,ro,msize=262144 hostroot /host || echo "GUEST no 9p"
 mount -t proc proc /host/proc
 mount -t sysfs sys /host/sys
@@ -109,7 +115,7 @@ ctl="$BUILD_DIR/bin/dorvikctl"
 EOF
 cat >>"$work/steps.sh" <<'EOF'
 export HOME=/run/dorvik XDG_CONFIG_HOME=/run/dorvik QT_QPA_PLATFORM=offscreen
-mkdir -p /run/dorvik
+mkdir -p /run/dorvik /run/lock  # Qt keeps its port lock files in /run/lock
 # The converters by their USB serial numbers.
 for t in /sys/class/tty/ttyUSB*; do
   case "$(cat "$t/device/../../serial" 2>/dev/null)" in
@@ -134,7 +140,7 @@ echo "PULL READY"
 step pulled-set "$ctl" set 3 on --port "$pulled"
 EOF
 echo "$work/steps.sh" >"$work/initrd/steps.path"
-(cd "$work/initrd" && find . | cpio -o -H newc --quiet | gzip -1) >"$work/initrd.gz"
+(cd "$work/initrd" && find . | "$busybox" cpio -o -H newc 2>/dev/null | gzip -1) >"$work/initrd.gz"
 
 # ---------------------------------------------------------------- the host ends
 start_sim() { # name, gemsim options...
@@ -161,7 +167,7 @@ qemu-system-x86_64 -machine pc,accel=tcg -m 512 -nodefaults -display none -no-re
   -device qemu-xhci,id=xhci \
   -chardev "serial,id=ftdi,path=$work/ftdi" -device usb-serial,id=ftdi,chardev=ftdi,bus=xhci.0,serial=DORVIK-FTDI \
   -chardev "serial,id=pull,path=$work/pull" -device usb-serial,id=pull,chardev=pull,bus=xhci.0,serial=DORVIK-PULL \
-  -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on \
+  -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
   -monitor "unix:$work/monitor,server,nowait" &
 qemu=$!
 pids+=($qemu)
@@ -193,13 +199,14 @@ expect() { # what, pattern
   fi
 }
 expect "the guest finished" '^GUEST DONE'
-expect "ports lists the 16550 with its driver" '^  \|   /dev/ttyS1 .*driver serial8250'
+expect "ports lists the 16550 with its driver" '^  \|   /dev/ttyS1 .*driver serial(8250)?$'
 expect "ports lists the FTDI converter with its driver" '^  \|   /dev/ttyUSB[01] .*USB 0403:6001.*driver ftdi_sio'
 expect "ports: a reserved ttyS without a UART has no hardware" '^  \|   COM3  /dev/ttyS2 +no hardware'
 for step in ftdi-read ftdi-set ftdi-after uart-read uart-set; do
   expect "$step exits 0" "^STEP $step 0\$"
 done
-expect "the FTDI read-back holds row 1" '^  \| +1 +\[x\]|^  \| .*row 1.*on'
+expect "a new read through the FTDI converter holds row 1" '^  \| flags: 83 40 00 00 00$'
+expect "the write through the 16550 holds row 2" '^  \| after: +85 40 00 00 00$'
 expect "the pulled converter: exit status 6" '^STEP pulled-set 6$'
 expect "the pulled converter is named" 'was disconnected while writing the flags.*may have reached the module'
 if grep -q 'works, but no module' <<<"$console"; then
@@ -208,6 +215,8 @@ if grep -q 'works, but no module' <<<"$console"; then
 fi
 [[ -n "$pulled_at" ]] || { echo "FAILED: the write to the pulled converter never came" >&2; failed=1; }
 if ((failed)); then
+  echo "The guest's console:" >&2
+  tail -n 60 "$work/console.log" >&2
   echo "real-driver check: FAILED" >&2
   exit 1
 fi

@@ -72,6 +72,7 @@ TEST_P(DorvikctlDisconnect, IsNamedAtOnceWithItsOwnStatus) {
     EXPECT_EQ(run.status, step.status) << run.err;
     EXPECT_THAT(run.err, HasSubstr("dorvikctl: the converter on COM2 (" + converter.Path() +
                                    ") was disconnected while " + step.told));
+    EXPECT_EQ(run.err.find("was disconnected"), run.err.rfind("was disconnected")) << "told once";
     EXPECT_THAT(run.err, Not(HasSubstr("works")));
     EXPECT_THAT(run.err, Not(HasSubstr("no bus converter")));
     EXPECT_THAT(run.err, Not(HasSubstr("name it")));

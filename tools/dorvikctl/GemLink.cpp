@@ -99,7 +99,7 @@ TGemLink::TGemLink(std::string Port, const std::string& Capture)
 }
 
 TGemLink::~TGemLink() {
-    if (FStarted) {
+    if (FStarted && !FGone) {
         int Res = lrOk;
         FLink->StopDiagnostic(GemAddress, Res);
         // What was asked is done; only the stop is told.
@@ -128,12 +128,18 @@ TExitStatus TGemLink::Failed(TExitStatus Status, const std::string& What) const 
 }
 
 std::string TGemLink::RenameHint() const {
+    const std::string example = "/dev/ttyUSB0";
     // Only while the COM port opens its own serial device: a device already
     // named (a path, DORVIK_COM<n>) is no news to the user.
     if (isDevicePath(FPort) || platform::ComDevicePath(FPort) != DefaultComDevice(FPort))
         return {};
-    return " If the converter is another device, name it: --port /dev/ttyUSB0, or DORVIK_" + FPort +
-           "=/dev/ttyUSB0.";
+    // Never the device already in effect (/dev/ttyS1 a link to /dev/ttyUSB0).
+    const std::string device = platform::ComDevicePath(FPort);
+    std::error_code ec;
+    if (device == example || std::filesystem::equivalent(device, example, ec))
+        return {};
+    return " If the converter is another device, name it: --port " + example + ", or DORVIK_" +
+           FPort + "=" + example + ".";
 }
 
 namespace {
@@ -190,6 +196,7 @@ TExitStatus TGemLink::Open() {
 }
 
 TExitStatus TGemLink::Disconnected(int Res, const std::string& Doing, bool Writing) const {
+    FGone = true; // told once: the stop that follows says nothing more
     const std::string then = Writing && Res == lrDisconnectedAfterSend
                                  ? " Plug it back in, then `dorvikctl read`."
                                  : " Plug it back in and try again.";

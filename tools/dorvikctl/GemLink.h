@@ -56,6 +56,7 @@ private:
     bool FRegistered = false;
     bool FStarted = false;
     bool FHistoryFailureTold = false;
+    mutable bool FGone = false; // the converter's device went away, and that was told
 };
 
 } // namespace dorvikctl
