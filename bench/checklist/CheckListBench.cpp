@@ -6,7 +6,7 @@
 // read of the 16 rows of the main window (goal: under 50 ms).
 //
 // The repaints are timed in CPU time (wall time moves with the machine's
-// load), in 30 repetitions of at least 0.5 s. The _cv line gives the spread
+// load), in 50 repetitions of at least 0.5 s. The _cv line gives the spread
 // of single repetitions; the _ci95 line the half width of the 95 % interval
 // of the mean over all of them, relative to it: the spread of the figures
 // reported, which should stay under 5 % (more repetitions narrow it).
@@ -50,7 +50,7 @@ static void BM_SetAllStates(benchmark::State& state) {
 BENCHMARK(BM_SetAllStates);
 
 constexpr int ShownWidth = 300, ShownHeight = 412; // 24 rows of 17 pixels and the frame
-constexpr int Repetitions = 30;
+constexpr int Repetitions = 50;
 constexpr double MinSecondsPerRepetition = 0.5;
 
 // The list of 24 rows as the window shows it: a shown widget of 300 x 412,
