@@ -1,5 +1,6 @@
 // The program file: trace facility, the two windows, the event loop, the
 // exit chain. DORVIK_CAPTURE=FILE records every byte on the port into FILE.
+#include "app/AfterFirstPaint.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "app/WindowCapture.h"
@@ -25,8 +26,11 @@ int main(int argc, char** argv) {
     // installed by the application object, would answer for it otherwise.
     InstallCheckListAccessibility();
     platform::InstallWidgetAccessibility();
-    // The trace facility needs the executable's path; it is set up before any window.
-    InitTraceReportingErrors();
+    // The trace facility needs the executable's path; it is set up before any
+    // window, and reads its link map once the main window is on screen: a big
+    // map would hold up the first paint. A record sent before that reads it
+    // first; a message about a broken map comes after the window.
+    InitTraceDeferringMap(platform::ExeName());
     int rc = 1;
     try {
         const char* capture = std::getenv("DORVIK_CAPTURE");
@@ -37,6 +41,7 @@ int main(int argc, char** argv) {
         platform::SetMainForm(Form1);
         platform::CreateForm(Form2);
         Form1->show();
+        AfterFirstPaint(Form1, [] { ReadTraceMapReportingErrors(); });
         rc = QApplication::exec();
     } catch (const platform::EFormError& e) {
         platform::SystemDialogs().ShowMessage(std::string("The window layout could not be read: ") +

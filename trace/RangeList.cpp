@@ -9,8 +9,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <unordered_map>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 // Kept by the linker and never folded with another routine: its run-time
 // address against its offset in the map gives AddrDelta.
@@ -22,10 +27,31 @@ namespace {
 
 constexpr std::intptr_t DefaultMarkerOffset = 0x200;
 constexpr int FileBufferSize = 8192;
-constexpr std::size_t BlockBytes = 64 * 1024;
+constexpr std::size_t BlockBytes = 256 * 1024;
+constexpr std::size_t PageBytes = 4096;
+// How far the pointer list's storage is made present ahead of its use.
+constexpr std::size_t ItemsPresentAhead = 64 * 1024 / sizeof(void*);
 // The most line entries reserved ahead (32 MiB of pointers); a bigger map
 // grows the list as it is read.
 constexpr std::uintmax_t MostReservedEntries = 4u << 20;
+
+// The readers fill fresh memory: tens of thousands of entries in blocks and
+// the list of their pointers. Touched page by page, every first touch is a
+// page fault, and on a virtual machine a few hundred of them cost more than
+// reading the whole map. Where the system offers it, the whole pages of a new
+// stretch are made present in one call instead; elsewhere, or when the call
+// fails, the pages come with their first touch as before.
+void makePresent(const void* from, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const auto begin = (reinterpret_cast<std::uintptr_t>(from) + PageBytes - 1) & ~(PageBytes - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(from) + bytes) & ~(PageBytes - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)from;
+    (void)bytes;
+#endif
+}
 
 std::intptr_t markerAddress() {
     return reinterpret_cast<std::intptr_t>(&TextStart);
@@ -146,9 +172,26 @@ TRangeList::~TRangeList() {
     FreeAll();
 }
 
+void TRangeList::BlockDeleter::operator()(std::byte* block) const {
+    ::operator delete[](block, std::align_val_t(PageBytes));
+}
+
+void TRangeList::makeItemsPresent(std::size_t upTo) {
+    if (items_.data() != presentBase_) {
+        presentBase_ = items_.data();
+        presentItems_ = items_.size(); // written, so present
+    }
+    if (upTo <= presentItems_ || upTo > items_.capacity())
+        return;
+    const std::size_t ahead = std::min(items_.capacity(), upTo + ItemsPresentAhead);
+    makePresent(items_.data() + presentItems_, (ahead - presentItems_) * sizeof(void*));
+    presentItems_ = ahead;
+}
+
 void TRangeList::SetCapacity(int capacity) {
     if (capacity < Count())
         capacity = Count();
+    makeItemsPresent(static_cast<std::size_t>(capacity));
     items_.resize(static_cast<std::size_t>(capacity), nullptr);
     inBlock_.resize(static_cast<std::size_t>(capacity), false);
 }
@@ -172,7 +215,8 @@ template <class Entry> Entry* TRangeList::addInBlock() {
                   sizeof(Entry) <= BlockBytes);
     std::size_t at = (blockUsed_ + alignof(Entry) - 1) / alignof(Entry) * alignof(Entry);
     if (blocks_.empty() || at + sizeof(Entry) > BlockBytes) {
-        blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(BlockBytes));
+        blocks_.emplace_back(new (std::align_val_t(PageBytes)) std::byte[BlockBytes]);
+        makePresent(blocks_.back().get(), BlockBytes);
         at = 0;
     }
     if (count_ == items_.size())

@@ -93,10 +93,18 @@ private:
     // Adds an entry made in the list's blocks; the list destroys it in place.
     template <class Entry> Entry* addInBlock();
     void grow();
+    // Makes the pointer list's storage present up to item upTo (and a stretch
+    // beyond) ahead of its use, where it is reserved (see makePresent).
+    void makeItemsPresent(std::size_t upTo);
+    struct BlockDeleter {
+        void operator()(std::byte* block) const;
+    };
 
     std::vector<TAddressEntry*> items_; // size is the capacity
     std::vector<bool> inBlock_;         // per item: made in a block, not by new
     std::size_t count_ = 0;
-    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    std::vector<std::unique_ptr<std::byte[], BlockDeleter>> blocks_;
     std::size_t blockUsed_ = 0; // bytes taken in the last block
+    const void* presentBase_ = nullptr; // items_.data() when presentItems_ was counted
+    std::size_t presentItems_ = 0;      // items of it made present
 };

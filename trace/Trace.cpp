@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <utility>
 
 std::unique_ptr<TTraceState> TraceState;
 
@@ -50,6 +51,11 @@ void InitTrace() {
 }
 
 void InitTrace(const std::string& exeName, const platform::TraceWindowParts& sender) {
+    InitTraceDeferringMap(exeName, sender);
+    ReadTraceMap();
+}
+
+void InitTraceDeferringMap(const std::string& exeName, const platform::TraceWindowParts& sender) {
     // The state and the exit procedure are set up before the map is read, so
     // that a broken map still leaves a working facility behind. A second
     // set-up (tests start the program more than once) replaces the state; the
@@ -65,24 +71,46 @@ void InitTrace(const std::string& exeName, const platform::TraceWindowParts& sen
     state->UnitNames.push_back(std::string(maptext::FileNamePart(exeName).substr(0, 255)));
     state->LineList.Add(new TRange);
     state->PublicList.Add(new TRange1);
+    state->MapName = MapFileNameFor(exeName);
+    state->MapPending = true;
     TraceState = std::move(state);
+}
 
+namespace {
+
+// Reads the pending map into the tables; the first fault is kept in the state.
+void readPendingMap(TTraceState& state) {
+    if (!state.MapPending)
+        return;
+    state.MapPending = false;
+    const std::string& mapName = state.MapName;
     // The public symbols are read even when the line reader failed; the
     // first fault is passed on afterwards.
-    const std::string mapName = MapFileNameFor(exeName);
-    std::exception_ptr fault;
     try {
-        TraceState->LineList.ReadMapFile(mapName, TraceState->UnitNames, TraceState->AddrDelta);
+        state.LineList.ReadMapFile(mapName, state.UnitNames, state.AddrDelta);
     } catch (...) {
-        fault = std::current_exception();
+        state.MapFault = std::current_exception();
     }
     try {
-        TraceState->PublicList.ReadMapFile1(mapName, TraceState->AddrDelta);
+        state.PublicList.ReadMapFile1(mapName, state.AddrDelta);
     } catch (...) {
-        if (!fault)
-            fault = std::current_exception();
+        if (!state.MapFault)
+            state.MapFault = std::current_exception();
     }
-    if (fault)
+}
+
+void reportMapFault(const std::string& mapName, const std::exception& e, platform::Dialogs& dialogs) {
+    dialogs.ShowMessage("The link map " + mapName + " could not be read completely: " + e.what() +
+                        ". Trace lines may name the wrong source position.");
+}
+
+} // namespace
+
+void ReadTraceMap() {
+    if (!TraceState)
+        return;
+    readPendingMap(*TraceState);
+    if (std::exception_ptr fault = std::exchange(TraceState->MapFault, nullptr))
         std::rethrow_exception(fault);
 }
 
@@ -94,9 +122,20 @@ void InitTraceReportingErrors(const std::string& exeName, platform::Dialogs& dia
     try {
         InitTrace(exeName);
     } catch (const std::exception& e) {
-        dialogs.ShowMessage("The link map " + MapFileNameFor(exeName) +
-                            " could not be read completely: " + e.what() +
-                            ". Trace lines may name the wrong source position.");
+        reportMapFault(MapFileNameFor(exeName), e, dialogs);
+    }
+}
+
+void ReadTraceMapReportingErrors() {
+    ReadTraceMapReportingErrors(platform::SystemDialogs());
+}
+
+void ReadTraceMapReportingErrors(platform::Dialogs& dialogs) {
+    const std::string mapName = TraceState ? TraceState->MapName : std::string();
+    try {
+        ReadTraceMap();
+    } catch (const std::exception& e) {
+        reportMapFault(mapName, e, dialogs);
     }
 }
 
@@ -113,6 +152,8 @@ void SendTrace(const void* ReturnAddress, std::uint8_t Level, const std::string&
     if (!viewer.IsValid() || !TraceState)
         return;
     TTraceState& state = *TraceState;
+    // A record before the program has read its map: read now, so it is labelled.
+    readPendingMap(state);
 
     const std::intptr_t caller =
         reinterpret_cast<std::intptr_t>(ReturnAddress) - CallInstructionLength;

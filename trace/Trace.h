@@ -5,7 +5,10 @@
 //
 // Start-up calls InitTraceReportingErrors() (or InitTrace()) once, after the
 // application object exists and before any window; the exit chain releases
-// everything at program exit (platform::RunExitProcs()).
+// everything at program exit (platform::RunExitProcs()). The program itself
+// sets up with InitTraceDeferringMap() and reads the map once its window is
+// on screen (ReadTraceMapReportingErrors()), so a big map does not hold up
+// the first paint.
 #include "platform/os/ExitChain.h"
 #include "platform/trace/TraceWindow.h"
 #include "trace/MapText.h"
@@ -13,6 +16,7 @@
 #include "trace/TraceRecord.h"
 
 #include <array>
+#include <exception>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,6 +40,12 @@ struct TTraceState {
     platform::TExitProc OldExitProc = nullptr;
     // What each record's viewer is found and waited on with.
     platform::TraceWindowParts Sender;
+    // The map beside the executable; whether it is still to be read (after
+    // InitTraceDeferringMap), and a fault of reading it that a Trace met and
+    // ReadTraceMap has not passed on yet.
+    std::string MapName;
+    bool MapPending = false;
+    std::exception_ptr MapFault;
 };
 
 // Created by InitTrace, reset by TraceExitProc: empty before and after, and
@@ -50,6 +60,15 @@ void InitTrace();
 // The same for a given executable path (its map is read from beside it), and
 // records sent with the given parts (the real ones by default).
 void InitTrace(const std::string& exeName, const platform::TraceWindowParts& sender = {});
+// The same set-up with the tables holding only their sentinels: the map is
+// read by ReadTraceMap(), or by the first Trace that finds a viewer, if that
+// comes first, so every record sent is labelled.
+void InitTraceDeferringMap(const std::string& exeName,
+                           const platform::TraceWindowParts& sender = {});
+// Reads the map InitTraceDeferringMap left to read; nothing when none is
+// left. A reader's fault escapes as from InitTrace, once, also when a Trace
+// met it first.
+void ReadTraceMap();
 
 namespace platform {
 class Dialogs;
@@ -60,6 +79,9 @@ class Dialogs;
 // arguments: this executable, and the real message box.
 void InitTraceReportingErrors();
 void InitTraceReportingErrors(const std::string& exeName, platform::Dialogs& dialogs);
+// ReadTraceMap, and the same message box when a map reader failed.
+void ReadTraceMapReportingErrors();
+void ReadTraceMapReportingErrors(platform::Dialogs& dialogs);
 
 using maptext::MapFileNameFor;
 

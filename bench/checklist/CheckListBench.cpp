@@ -1,15 +1,28 @@
 // Every attribute and text read re-parses the packed entry; these measure
 // what that costs for a list of the size the tool shows (24 rows), a full
-// repaint of such a list at 100 % and on a 200 % screen (goal: 200 % within
-// twice the time of 100 %), the repaint under a dark palette (goal: within
-// 1.1 times a light one), and a screen reader's read of the 16 rows of the
-// main window (goal: under 50 ms).
+// repaint of such a list, shown at 300 x 412 as the tool shows it, at 100 %,
+// 150 % and 200 % (goal: 200 % within twice the time of 100 %, as the ratio
+// of the CPU times of both taken in turn in one run), and a screen reader's
+// read of the 16 rows of the main window (goal: under 50 ms), and the repaint
+// under a dark palette (goal: within 1.1 times a light one).
+//
+// The repaints are timed in CPU time (wall time moves with the machine's
+// load), in 50 repetitions of at least 0.5 s. The _cv line gives the spread
+// of single repetitions; the _ci95 line the half width of the 95 % interval
+// of the mean over all of them, relative to it: the spread of the figures
+// reported, which should stay under 5 % (more repetitions narrow it).
 #include "checklist/CheckListAccessible.h"
 #include "checklist/ChkList.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QPixmap>
 #include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <ctime>
+#include <numeric>
+#include <vector>
 
 static void FillList(TCheckListStrings& items) {
     for (int i = 0; i < 24; ++i)
@@ -37,19 +50,81 @@ static void BM_SetAllStates(benchmark::State& state) {
 }
 BENCHMARK(BM_SetAllStates);
 
-// The argument is the screen's scale in per cent.
-static void BM_RepaintWholeList(benchmark::State& state) {
-    const qreal ratio = state.range(0) / 100.0;
-    TCheckListBox box;
+constexpr int ShownWidth = 300, ShownHeight = 412; // 24 rows of 17 pixels and the frame
+constexpr int Repetitions = 50;
+constexpr double MinSecondsPerRepetition = 0.5;
+
+// The list of 24 rows as the window shows it: a shown widget of 300 x 412,
+// its viewport laid out inside the frame. False, with the reason set on
+// state, when the box did not come up at that size.
+static bool ShowList(TCheckListBox& box, benchmark::State& state) {
     FillList(box.Items());
     box.SetIntegralHeight(false);
-    box.resize(300, 24 * box.ItemHeight() + 4);
+    box.resize(ShownWidth, ShownHeight);
+    box.show();
+    QApplication::processEvents();
+    if (!box.isVisible() || box.width() != ShownWidth || box.height() != ShownHeight) {
+        state.SkipWithError("the list is not shown at 300 x 412");
+        return false;
+    }
+    state.counters["viewport_w"] = box.viewport()->width();
+    state.counters["viewport_h"] = box.viewport()->height();
+    return true;
+}
+
+static QPixmap TargetFor(const TCheckListBox& box, qreal ratio) {
     QPixmap target(box.viewport()->size() * ratio);
     target.setDevicePixelRatio(ratio);
-    for (auto _ : state)
-        box.viewport()->render(&target);
+    return target;
 }
-BENCHMARK(BM_RepaintWholeList)->Arg(100)->Arg(150)->Arg(200);
+
+// Half the width of the 95 % interval of the mean, relative to the mean.
+static double MeanInterval95(const std::vector<double>& v) {
+    if (v.size() < 2)
+        return 0;
+    const double n = static_cast<double>(v.size());
+    const double mean = std::accumulate(v.begin(), v.end(), 0.0) / n;
+    double squares = 0;
+    for (double x : v)
+        squares += (x - mean) * (x - mean);
+    const double stddev = std::sqrt(squares / (n - 1));
+    return mean != 0 ? 1.96 * stddev / std::sqrt(n) / mean : 0;
+}
+
+static double ThreadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Each iteration repaints the whole list at 100 %, 150 % and 200 % in turn,
+// so all three see the same machine; the counters are the CPU time of one
+// repaint at each scale (microseconds) and the goal's ratio of 200 % to 100 %.
+static void BM_RepaintWholeList(benchmark::State& state) {
+    TCheckListBox box;
+    if (!ShowList(box, state))
+        return;
+    constexpr qreal Scales[] = {1.0, 1.5, 2.0};
+    QPixmap targets[] = {TargetFor(box, Scales[0]), TargetFor(box, Scales[1]),
+                         TargetFor(box, Scales[2])};
+    double cpu[3] = {};
+    for (auto _ : state)
+        for (int i = 0; i < 3; ++i) {
+            const double start = ThreadCpuSeconds();
+            box.viewport()->render(&targets[i]);
+            cpu[i] += ThreadCpuSeconds() - start;
+        }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["cpu_us_100"] = cpu[0] / n * 1e6;
+    state.counters["cpu_us_150"] = cpu[1] / n * 1e6;
+    state.counters["cpu_us_200"] = cpu[2] / n * 1e6;
+    state.counters["ratio_200_to_100"] = cpu[0] > 0 ? cpu[2] / cpu[0] : 0;
+}
+BENCHMARK(BM_RepaintWholeList)
+    ->MinTime(MinSecondsPerRepetition)
+    ->ComputeStatistics("ci95", MeanInterval95, benchmark::kPercentage)
+    ->Repetitions(Repetitions)
+    ->ReportAggregatesOnly(true);
 
 // The same repaint at 100 % under a light and a dark palette (argument 0 or 1;
 // goal: dark within 1.1 times light). Every third row is disabled (grey text),

@@ -6,7 +6,12 @@
 // The program reads its map once, at start-up, in a fresh process: the
 // ColdRead benchmark starts this program anew for every reading (the
 // "--read-once" mode below), which times the reading inside and reports it
-// with its page faults. The warm, repeated readings stay for comparison.
+// with its page faults and its CPU time. The warm, repeated readings stay for
+// comparison. On a loaded machine the wall times swing with the load: the
+// CPU times and their ratio (cpu_ratio) are the figures to compare there.
+// The map's size, the load average and whether the map was in the page cache
+// (cache: warm; run with DORVIK_BENCH_DROP_CACHES=1 as root for cold) are
+// printed in the label.
 #include "platform/os/Clock.h"
 #include "platform/os/ExitChain.h"
 #include "platform/trace/TraceWindow.h"
@@ -22,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
@@ -84,8 +90,15 @@ BENCHMARK(BM_PlainLineReadOfTheMap)->Unit(benchmark::kMillisecond);
 
 struct OneReading {
     double seconds = 0;
+    double cpuSeconds = 0;
     long pageFaults = 0;
 };
+
+double processCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 long minorFaults() {
     rusage usage{};
@@ -98,6 +111,7 @@ long minorFaults() {
 // prints the seconds and page faults of that reading alone.
 int readOnce(const std::string& how, const std::string& map) {
     const long faultsBefore = minorFaults();
+    const double cpuBefore = processCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     std::size_t seen = 0;
     if (how == "trace") {
@@ -111,8 +125,9 @@ int readOnce(const std::string& how, const std::string& map) {
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = processCpuSeconds() - cpuBefore;
     const long faults = minorFaults() - faultsBefore;
-    std::printf("%.9f %ld %zu\n", seconds, faults, seen);
+    std::printf("%.9f %ld %zu %.9f\n", seconds, faults, seen, cpu);
     platform::RunExitProcs();
     return 0;
 }
@@ -141,8 +156,33 @@ bool readInFreshProcess(const std::string& how, const std::string& map, OneReadi
         return false;
     int status = 0;
     waitpid(pid, &status, 0);
+    std::size_t seen = 0;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-           std::sscanf(answer.c_str(), "%lf %ld", &reading.seconds, &reading.pageFaults) == 2;
+           std::sscanf(answer.c_str(), "%lf %ld %zu %lf", &reading.seconds, &reading.pageFaults,
+                       &seen, &reading.cpuSeconds) == 4;
+}
+
+// The one-minute load average.
+double loadAverage() {
+    double load = -1;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = -1;
+        std::fclose(f);
+    }
+    return load;
+}
+
+// Empties the page cache (root only), so the next reading is a cold one.
+bool dropPageCache(benchmark::State& state) {
+    sync();
+    std::FILE* f = std::fopen("/proc/sys/vm/drop_caches", "w");
+    const bool written = f && std::fputs("1", f) >= 0;
+    if (!f || std::fclose(f) != 0 || !written) {
+        state.SkipWithError("cannot drop the page cache (needs root)");
+        return false;
+    }
+    return true;
 }
 
 double median(std::vector<double> values) {
@@ -155,16 +195,28 @@ double median(std::vector<double> values) {
 // the map reading's; the counters give the medians and their ratio.
 void BM_ColdSingleReadAgainstPlainRead(benchmark::State& state) {
     const std::string map = mapToRead();
-    std::vector<double> traceMs, plainMs, traceFaults, plainFaults;
+    const bool dropCaches = std::getenv("DORVIK_BENCH_DROP_CACHES") != nullptr;
+    const double loadBefore = loadAverage();
+    std::vector<double> traceMs, plainMs, traceCpuMs, plainCpuMs, traceFaults, plainFaults;
     for (auto _ : state) {
         OneReading trace, plain;
-        if (!readInFreshProcess("trace", map, trace) || !readInFreshProcess("plain", map, plain)) {
+        if (dropCaches && !dropPageCache(state))
+            return;
+        if (!readInFreshProcess("trace", map, trace)) {
+            state.SkipWithError("the reading process failed");
+            return;
+        }
+        if (dropCaches && !dropPageCache(state))
+            return;
+        if (!readInFreshProcess("plain", map, plain)) {
             state.SkipWithError("the reading process failed");
             return;
         }
         state.SetIterationTime(trace.seconds);
         traceMs.push_back(trace.seconds * 1e3);
         plainMs.push_back(plain.seconds * 1e3);
+        traceCpuMs.push_back(trace.cpuSeconds * 1e3);
+        plainCpuMs.push_back(plain.cpuSeconds * 1e3);
         traceFaults.push_back(static_cast<double>(trace.pageFaults));
         plainFaults.push_back(static_cast<double>(plain.pageFaults));
     }
@@ -172,9 +224,17 @@ void BM_ColdSingleReadAgainstPlainRead(benchmark::State& state) {
     state.counters["map_read_ms"] = t;
     state.counters["plain_read_ms"] = p;
     state.counters["ratio"] = p > 0 ? t / p : 0;
+    const double tc = median(traceCpuMs), pc = median(plainCpuMs);
+    state.counters["map_read_cpu_ms"] = tc;
+    state.counters["plain_read_cpu_ms"] = pc;
+    state.counters["cpu_ratio"] = pc > 0 ? tc / pc : 0;
     state.counters["map_read_faults"] = median(traceFaults);
     state.counters["plain_read_faults"] = median(plainFaults);
-    state.SetLabel(map);
+    char label[512];
+    std::snprintf(label, sizeof label, "%s, %.1f MB, cache %s, load %.2f to %.2f", map.c_str(),
+                  static_cast<double>(std::filesystem::file_size(map)) / 1e6,
+                  dropCaches ? "cold" : "warm", loadBefore, loadAverage());
+    state.SetLabel(label);
 }
 BENCHMARK(BM_ColdSingleReadAgainstPlainRead)
     ->UseManualTime()

@@ -35,6 +35,7 @@
 #include <csignal>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -131,7 +132,13 @@ void traceOne(Shared& shared, long i) {
 }
 
 // The sender: the sparse run, a pause for the window to settle, the flood.
-void sendRecords(Shared& shared, pid_t viewer) {
+// warmUp: first one record with a long time limit, so a viewer program still
+// starting is up before the runs.
+void sendRecords(Shared& shared, pid_t viewer, bool warmUp = false) {
+    if (warmUp) {
+        InitTrace(BENCH_EXE, {.timeout = std::chrono::seconds(20)});
+        Trace("warm-up");
+    }
     InitTrace(BENCH_EXE);
     double cpu = monotonicNs(CLOCK_PROCESS_CPUTIME_ID) / 1e6;
     const std::int64_t first = monotonicNs() + SparseGapNs;
@@ -233,11 +240,22 @@ RunResult report(const char* name, const Shared& shared, long first, long n, dou
     const double limitMs = static_cast<double>(platform::DefaultTraceWindowTimeout.count());
     RunResult result;
     std::vector<double> cost, shown;
+    // Without the viewer's word, the records the sender skipped in its pause
+    // after a time-out count as dropped.
+    const std::int64_t pauseNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(platform::StalledViewerPause).count();
+    std::int64_t pausedUntil = 0; // a pause begun in the run before carries over
+    for (long i = 0; i < first; ++i)
+        if (static_cast<double>(shared.costNs[i]) / 1e6 >= limitMs)
+            pausedUntil = shared.sentNs[i] + shared.costNs[i] + pauseNs;
     for (long i = first; i < first + n; ++i) {
         const double ms = static_cast<double>(shared.costNs[i]) / 1e6;
-        if (ms >= limitMs)
+        const bool skipped = !taken && shared.sentNs[i] < pausedUntil;
+        if (ms >= limitMs) {
             ++result.timedOut;
-        if (taken && !(*taken)[i]) {
+            pausedUntil = shared.sentNs[i] + shared.costNs[i] + pauseNs;
+        }
+        if (taken ? !(*taken)[i] : skipped) {
             ++result.dropped;
             continue;
         }
@@ -250,8 +268,8 @@ RunResult report(const char* name, const Shared& shared, long first, long n, dou
         }
     }
     result.cost = spreadOf(cost);
-    std::printf("%s: %ld records sent, %s%ld timed out (limit %.0f ms)\n", name, n,
-                taken ? (std::to_string(result.dropped) + " dropped, ").c_str() : "",
+    std::printf("%s: %ld records sent, %ld dropped%s, %ld timed out (limit %.0f ms)\n", name, n,
+                result.dropped, taken ? "" : " (skipped by the sender after a time-out)",
                 result.timedOut, limitMs);
     printSpread("cost to the sender", result.cost);
     std::printf("  sender CPU time per record: %.4f ms", senderCpuMs / static_cast<double>(n));
@@ -295,11 +313,10 @@ int benchProgram(const char* program, Shared& shared) {
         _exit(127);
     }
     const std::string socket = platform::TraceSocketPath();
-    for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i)
+    for (int i = 0; i < 600 && !std::filesystem::exists(socket); ++i)
         usleep(50000);
-    usleep(500000); // its window up and its event loop running
     std::printf("load average before: %s\n", loadAverage().c_str());
-    sendRecords(shared, viewer);
+    sendRecords(shared, viewer, true);
     kill(viewer, SIGTERM);
     waitpid(viewer, nullptr, 0);
     std::printf("viewer %s (records taken not known)\n", program);

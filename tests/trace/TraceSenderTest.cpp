@@ -343,6 +343,60 @@ TEST(TraceStartUp, BrokenMapShowsOneMessageAndGoesOnWithWhatWasRead) {
     platform::RunExitProcs();
 }
 
+// The program reads its map once its window is up: until then the tables
+// hold their sentinels; a record sent before that reads the map first and is
+// labelled; the reading is not done twice.
+TEST_F(TraceSenderTest, AMapLeftToReadIsReadByTheFirstRecordOrOnRequest) {
+    InitTraceDeferringMap(platform::ExeName(), CountingSender());
+    EXPECT_EQ(TraceState->LineList.Count(), 1);
+    EXPECT_EQ(TraceState->PublicList.Count(), 1);
+    SenderProbeHello("no viewer: nothing to label, nothing read");
+    EXPECT_EQ(TraceState->LineList.Count(), 1);
+
+    TraceCatcher catcher;
+    ASSERT_TRUE(catcher.IsListening());
+    const int line = SenderProbeHello("Send: 52 F0 10");
+    const auto records = catcher.Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].Location.rfind("SenderProbeHello(", 0), 0u) << records[0].Location;
+    EXPECT_EQ(records[0].LineNumber, line);
+    const int lines = TraceState->LineList.Count();
+    EXPECT_GT(lines, 1);
+    ReadTraceMap();
+    EXPECT_EQ(TraceState->LineList.Count(), lines) << "read once";
+
+    InitTraceDeferringMap(platform::ExeName(), CountingSender());
+    ReadTraceMap();
+    EXPECT_EQ(TraceState->LineList.Count(), lines);
+}
+
+// A broken map read after the window: its message comes then, once, also
+// when a record met the fault first.
+TEST(TraceStartUp, ABrokenMapReadAfterTheWindowShowsItsMessageThenOnce) {
+    ScopedTraceRuntimeDir runtimeDir;
+    QTemporaryDir dir;
+    const std::string exe = dir.filePath("prog").toStdString();
+    {
+        std::ofstream map(exe + ".map", std::ios::binary);
+        map << "Publics by Value\r\n 0001:00000100       TextStart\r\n"
+               "Line numbers for U(U.cpp) segment .text\r\n    1x 0001:00000120\r\n";
+    }
+    for (const bool recordFirst : {false, true}) {
+        InitTraceDeferringMap(exe, CountingSender());
+        TraceCatcher catcher;
+        if (recordFirst)
+            Trace("before the window");
+        DialogRecorder dialogs;
+        ReadTraceMapReportingErrors(dialogs);
+        ReadTraceMapReportingErrors(dialogs);
+        ASSERT_EQ(dialogs.Texts().size(), 1u) << recordFirst;
+        EXPECT_NE(dialogs.Texts()[0].find(exe + ".map"), std::string::npos) << dialogs.Texts()[0];
+        EXPECT_NE(dialogs.Texts()[0].find("1x"), std::string::npos) << dialogs.Texts()[0];
+        EXPECT_EQ(catcher.Records().size(), recordFirst ? 1u : 0u);
+        platform::RunExitProcs();
+    }
+}
+
 // A folder, a named pipe without a writer (which a plain open would wait on
 // for ever), a socket, a device or a dangling link at the map's path: the
 // start goes on at once, silently, as with a missing map.

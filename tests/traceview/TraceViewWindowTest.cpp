@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -88,6 +89,26 @@ TEST_F(TraceViewWindowTest, ShowsRecordsFiltersClearsAndCountsMalformedOnes) {
         if (button->text() == "Clear")
             button->click();
     EXPECT_EQ(window.RowCount(), 0);
+}
+
+// A sender is answered while the window is busy (here its own thread sends
+// and runs no event loop); the records become rows in the order sent.
+TEST_F(TraceViewWindowTest, AnswersEachRecordWhileTheWindowIsBusyAndKeepsTheirOrder) {
+    traceview::TraceViewWindow window(server);
+    constexpr int Records = 20;
+    for (int i = 0; i < Records; ++i) {
+        const auto r = record("Probe Unit1.cpp", "record " + std::to_string(i));
+        // A generous bound: a record is only answered late under a loaded machine.
+        platform::TraceWindow viewer =
+            platform::TraceWindow::Find({.timeout = std::chrono::seconds(30)});
+        ASSERT_TRUE(viewer.IsValid()) << i;
+        viewer.SendCopyData(7, r.data(), static_cast<std::uint32_t>(r.size()));
+    }
+    window.ShowTaken();
+    ASSERT_EQ(window.RowCount(), Records);
+    QAbstractItemModel* model = window.findChild<QTableView*>()->model();
+    for (int i = 0; i < Records; ++i)
+        EXPECT_EQ(model->index(i, 5).data().toString().toStdString(), "record " + std::to_string(i));
 }
 
 TEST_F(TraceViewWindowTest, EachRecordShowsOnOneLineWithTimeSourceLineAndOffsetUncut) {
