@@ -2,7 +2,6 @@
 
 #include "checklist/CheckListBox.h"
 #include "platform/os/AnsiText.h"
-#include "platform/widgets/Announcer.h"
 
 #include <QAccessibleWidget>
 #include <QPointer>
@@ -54,9 +53,15 @@ public:
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
 
     QString text(QAccessible::Text t) const override {
-        if (t != QAccessible::Name || !isValid())
+        if (!isValid())
             return {};
-        return ShownText(platform::FromAnsi(list_->Items().Strings(index_)));
+        if (t == QAccessible::Name)
+            return ShownText(platform::FromAnsi(list_->Items().Strings(index_)));
+        // The row's place among the rows, read after its name and state
+        // ("3 of 40"): a check box has no position of its own to a screen reader.
+        if (t == QAccessible::Description)
+            return QStringLiteral("%1 of %2").arg(index_ + 1).arg(list_->Items().Count());
+        return {};
     }
     void setText(QAccessible::Text, const QString&) override {}
 
@@ -69,9 +74,7 @@ public:
         QWidget* viewport = list_->viewport();
         return QRect(viewport->mapToGlobal(cell.topLeft()), cell.size());
     }
-    // An item of the list that can be checked: so a screen reader gives its
-    // position among the rows ("3 of 40") with its name and state.
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::Role role() const override { return QAccessible::CheckBox; }
     QAccessible::State state() const override {
         QAccessible::State s;
         if (!isValid()) {
@@ -191,18 +194,6 @@ void InstallCheckListAccessibility() {
     QAccessible::installFactory(CheckListAccessibleFactory);
 }
 
-static QString RowStateText(TCheckListBox* List, int Index) {
-    const QString name = ShownText(platform::FromAnsi(List->Items().Strings(Index)));
-    switch (List->State(Index)) {
-    case csChecked:
-        return name + QStringLiteral(" checked");
-    case csGrayed:
-        return name + QStringLiteral(" partially checked");
-    default:
-        return name + QStringLiteral(" not checked");
-    }
-}
-
 // Qt hands events on only while a screen reader listens; without one they
 // are not even made.
 namespace checklist_accessibility {
@@ -216,9 +207,6 @@ void StateChanged(TCheckListBox* List, int Index) {
     QAccessibleStateChangeEvent event(List, changed);
     event.setChild(Index);
     QAccessible::updateAccessibility(&event);
-    // A screen reader reads out a change of the row in focus only when told.
-    if (List->hasFocus() && Index == List->ItemIndex())
-        platform::Announce(List, RowStateText(List, Index));
 }
 
 void CurrentChanged(TCheckListBox* List, int Index) {

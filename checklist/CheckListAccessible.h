@@ -1,7 +1,7 @@
 #pragma once
 // The check list for screen readers: a list whose children are its items,
-// each a checkable list item (so its position among the rows is read with
-// it) named by the item's text, checked, mixed (grayed) or not,
+// each a check box named by the item's text, described by its place among
+// the rows ("3 of 40"), checked, mixed (grayed) or not,
 // disabled with its item, and focused and selected while it is the current
 // item. Each row has one action, "Toggle": what Return on that row does.
 // The rows follow the items: a list of fewer items has no stale rows.
@@ -18,8 +18,7 @@ QAccessibleInterface* CheckListAccessibleFactory(const QString& ClassName, QObje
 
 // Notices from the control to screen readers.
 namespace checklist_accessibility {
-// The item's state changed (a read, a toggle); the change of the item in
-// focus is announced.
+// The item's state changed (a read, a toggle).
 void StateChanged(TCheckListBox* List, int Index);
 // The current item moved to Index (-1 for none).
 void CurrentChanged(TCheckListBox* List, int Index);

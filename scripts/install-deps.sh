@@ -14,6 +14,8 @@ PACKAGES=(
   xvfb xauth fonts-dejavu-core
   desktop-file-utils dpkg-dev lintian file scdoc man-db
   dbus at-spi2-core python3-gi gir1.2-atspi-2.0
+  # the real screen reader, heard through its debug log in the end-to-end test
+  orca
 )
 if (($# > 0)); then PACKAGES=("$@"); fi
 

@@ -151,6 +151,22 @@ static void BM_RepaintWholeListPalette(benchmark::State& state) {
 }
 BENCHMARK(BM_RepaintWholeListPalette)->ArgName("dark")->Arg(0)->Arg(1);
 
+// The repaint of 24 rows at 100 % when one row's name is a single line of
+// 5 MB (argument 1) against the usual names (0): what a row cannot show is
+// not laid out.
+static void BM_RepaintWithALongName(benchmark::State& state) {
+    TCheckListBox box;
+    FillList(box.Items());
+    if (state.range(0) == 1)
+        box.Items().SetStrings(3, std::string(5 * 1024 * 1024, 'W'));
+    box.SetIntegralHeight(false);
+    box.resize(300, 24 * box.ItemHeight() + 4);
+    QPixmap target(box.viewport()->size());
+    for (auto _ : state)
+        box.viewport()->render(&target);
+}
+BENCHMARK(BM_RepaintWithALongName)->ArgName("long")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // Each iteration reads what a screen reader reads of every row: name, role,
 // states and the action.
 static void BM_AccessibleReadOf16Rows(benchmark::State& state) {

@@ -41,7 +41,7 @@ QAccessibleInterface* AnnouncerFactory(const QString&, QObject* object) {
 } // namespace
 
 void Announce(QWidget* Widget, const QString& Text) {
-    if (!Widget || !QAccessible::isActive())
+    if (!Widget)
         return;
     QWidget* window = Widget->window();
     if (!window->isVisible())

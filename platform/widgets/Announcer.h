@@ -8,7 +8,7 @@ class QWidget;
 
 namespace platform {
 
-// Announces Text in the window of Widget. Nothing when no screen reader listens.
+// Announces Text in the window of Widget (once the window is shown).
 void Announce(QWidget* Widget, const QString& Text);
 
 } // namespace platform

@@ -296,11 +296,15 @@ TEST_F(MainWindow, APortHeldUnderAnotherNameGivesTheOpenFailure) {
     EXPECT_TRUE(sim.Frames("RX").isEmpty());
 }
 
-TEST_F(MainWindow, ChoosingComport3SetsPort3AndChoosingItAgainChangesNothing) {
+TEST_F(MainWindow, ChoosingComport3SetsPort3AndChoosingAnOpenPortAgainChangesNothing) {
     StartSim(2);
     OpenWindow();
     ASSERT_TRUE(Form1->Comport1->Opened());
     dialogs_.Clear();
+    emit Form1->ComboBox1->activated(1); // Comport 2, open: nothing happens
+    EXPECT_TRUE(Form1->Comport1->Opened());
+    EXPECT_TRUE(Messages().empty());
+
     Form1->ComboBox1->setFocus();
     QTest::keyClick(Form1->ComboBox1, Qt::Key_Down);
     EXPECT_EQ(Form1->ComboBox1->currentText(), "Comport 3");
@@ -308,9 +312,10 @@ TEST_F(MainWindow, ChoosingComport3SetsPort3AndChoosingItAgainChangesNothing) {
     // COM3 has no device here: the link reports the failed open once.
     EXPECT_THAT(Messages(), ElementsAre("Error opening COM3: "));
 
-    emit Form1->ComboBox1->activated(2); // the user picks the same entry again
+    // Chosen again after the Abort, it is tried again, once.
+    emit Form1->ComboBox1->activated(2);
     EXPECT_EQ(Form1->Comport1->Port(), 3);
-    EXPECT_THAT(Messages(), ElementsAre("Error opening COM3: "));
+    EXPECT_THAT(Messages(), ElementsAre("Error opening COM3: ", "Error opening COM3: "));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // it once, and a start on a closed link tries the chosen port first.
 #include "AppHarness.h"
 
+#include <QAbstractItemView>
 #include <QTest>
 
 namespace {

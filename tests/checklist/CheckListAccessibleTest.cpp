@@ -1,5 +1,5 @@
-// The check list as screen readers see it: rows as checkable list items (so
-// their position among the rows is read with them), the current
+// The check list as screen readers see it: rows as check boxes described by
+// their place ("3 of 7"), the current
 // row focused, rows that follow the items, and the "Toggle" action. Qt hands
 // events on only while a screen reader listens over its bus, which the
 // offscreen platform has not: the events are heard in the end-to-end test of
@@ -46,7 +46,7 @@ protected:
     }
 };
 
-TEST_F(CheckListAccessible, RowsAreCheckableListItemsNamedByTheirTextWithTheItemsStates) {
+TEST_F(CheckListAccessible, RowsAreCheckBoxesNamedByTheirTextWithTheItemsStatesAndPlaces) {
     struct Case {
         const char* item;
         const char* name;
@@ -73,7 +73,9 @@ TEST_F(CheckListAccessible, RowsAreCheckableListItemsNamedByTheirTextWithTheItem
         const Case& c = cases[i];
         QAccessibleInterface* row = Row(i);
         ASSERT_NE(row, nullptr);
-        EXPECT_EQ(row->role(), QAccessible::ListItem) << c.item;
+        EXPECT_EQ(row->role(), QAccessible::CheckBox) << c.item;
+        EXPECT_EQ(row->text(QAccessible::Description),
+                  QStringLiteral("%1 of %2").arg(i + 1).arg(std::size(cases)));
         EXPECT_EQ(row->text(QAccessible::Name).toStdString(), c.name);
         EXPECT_EQ(row->parent(), list);
         EXPECT_EQ(list->indexOfChild(row), i);

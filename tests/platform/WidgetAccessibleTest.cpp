@@ -58,36 +58,30 @@ TEST_F(WidgetAccessible, ASpeedButtonsPressAndToggleActionsAreAClick) {
     EXPECT_FALSE(iface->state().checked);
 }
 
-std::vector<std::pair<QAccessible::Role, QString>>* heard = nullptr;
-
-void Listen(QAccessibleEvent* event) {
-    if (heard && event->type() == QAccessible::ObjectShow)
-        if (QAccessibleInterface* iface = event->accessibleInterface())
-            heard->emplace_back(iface->role(), iface->text(QAccessible::Name));
-}
-
-TEST_F(WidgetAccessible, AnAnnouncementIsANotificationShownInTheWindowAndDrawsNothing) {
+// The screen reader's event itself (a notification showing) is heard in the
+// end-to-end test: the offscreen platform hands on no events.
+TEST_F(WidgetAccessible, AnAnnouncementIsANotificationOfTheWindowThatDrawsNothing) {
     QWidget window;
     window.resize(100, 50);
     auto* child = new QWidget(&window);
-    platform::Announce(child, QStringLiteral("unheard")); // no screen reader: nothing made
+    auto notifications = [&] {
+        std::vector<QString> names;
+        QAccessibleInterface* w = QAccessible::queryAccessibleInterface(&window);
+        for (int i = 0; i < w->childCount(); ++i)
+            if (w->child(i)->role() == QAccessible::Notification && !w->child(i)->state().invisible)
+                names.push_back(w->child(i)->text(QAccessible::Name));
+        return names;
+    };
+    platform::Announce(child, QStringLiteral("unheard")); // the window is not shown yet
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(notifications().empty());
     const QImage before = window.grab().toImage();
 
-    std::vector<std::pair<QAccessible::Role, QString>> events;
-    heard = &events;
-    const auto previous = QAccessible::installUpdateHandler(Listen);
-    QAccessible::setActive(true);
     platform::Announce(child, QStringLiteral("Stop GEM Diagnostic, pressed"));
+    EXPECT_EQ(notifications(), std::vector<QString>{"Stop GEM Diagnostic, pressed"});
     platform::Announce(child, QStringLiteral("radio checked"));
-    QAccessible::setActive(false);
-    QAccessible::installUpdateHandler(previous);
-    heard = nullptr;
-
-    EXPECT_EQ(events, (std::vector<std::pair<QAccessible::Role, QString>>{
-                          {QAccessible::Notification, "Stop GEM Diagnostic, pressed"},
-                          {QAccessible::Notification, "radio checked"}}));
+    EXPECT_EQ(notifications(), std::vector<QString>{"radio checked"}); // one, reused
     EXPECT_EQ(window.grab().toImage(), before);
     EXPECT_EQ(window.focusWidget(), nullptr);
 }

@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# Runs screen-reader.py on a private session bus under a virtual X server.
+# Runs screen-reader.py (or, with --orca, orca-speech.py: the real screen
+# reader listening) on a private session bus under a virtual X server.
 # Skips (exit 77) only when a program it needs is not installed;
 # scripts/install-deps.sh installs them all.
-# Usage: atspi-end-to-end.sh DORVIK GEMSIM
+# Usage: atspi-end-to-end.sh [--orca] DORVIK GEMSIM
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+script=screen-reader.py
+if [[ ${1:-} == --orca ]]; then
+  script=orca-speech.py
+  shift
+fi
 
 skip() {
   echo "SKIP: $1 is not installed (scripts/install-deps.sh installs it)"
   exit 77
 }
+[[ $script == screen-reader.py ]] || command -v orca >/dev/null || skip "orca (package orca)"
 command -v dbus-run-session >/dev/null || skip "dbus-run-session (package dbus)"
 command -v xvfb-run >/dev/null || skip "xvfb-run (package xvfb)"
 [[ -x /usr/libexec/at-spi-bus-launcher ]] || skip "at-spi-bus-launcher (package at-spi2-core)"
@@ -22,4 +29,4 @@ python=/usr/bin/python3
 
 # The X server first: the services the session bus starts must find it.
 exec xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- \
-  "$python" "$here/screen-reader.py" "$@"
+  "$python" "$here/$script" "$@"

@@ -1,7 +1,7 @@
 """Drives the running Dorvik with key events while the Orca screen reader
 listens, and checks what Orca says.
 
-Runs inside a private session bus and X server (orca-end-to-end.sh): starts
+Runs inside a private session bus and X server (atspi-end-to-end.sh --orca): starts
 the accessibility bus and its registry, gemsim behind COM2, a copy of dorvik
 beside a gem.dat of 40 names, and Orca with its speech going nowhere (no
 speech server runs) and its debug log on, line buffered. Every "SPEECH
@@ -13,7 +13,6 @@ import importlib.util
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -53,6 +52,13 @@ def spoken(log):
         return []
 
 
+def orca_ready(log):
+    """Orca has started listening: it logs its start-up and, at its end, what it says."""
+    with open(log, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    return "SPEECH OUTPUT" in text or "Orca is ready" in text or "ORCA: Ready" in text
+
+
 def main(dorvik, gemsim, keep_log=None):
     work = tempfile.mkdtemp(prefix="dorvik-orca-")
     children = []
@@ -64,25 +70,12 @@ def main(dorvik, gemsim, keep_log=None):
         return p
 
     try:
-        start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-        sr.wait_for("the accessibility bus", sr.a11y_bus_up)
-        start(["/usr/libexec/at-spi2-registryd"])
-        Atspi.init()
-
-        state_file = os.path.join(work, "gem.state")
-        link = os.path.join(work, "com2")
-        start([gemsim, "--link", link, "--state", state_file], stdout=subprocess.DEVNULL)
-        sr.wait_for("gemsim", lambda: os.path.exists(link))
-
-        shutil.copy(dorvik, work)
-        if os.path.exists(dorvik + ".map"):
-            shutil.copy(dorvik + ".map", work)
-        with open(os.path.join(work, "gem.dat"), "wb") as f:
-            f.write("".join(n + "\r\n" for n in NAMES).encode("latin-1"))
-        runtime = os.path.join(work, "runtime")
-        os.mkdir(runtime, 0o700)
+        sr.start_accessibility_bus(start)
+        link, _ = sr.start_gemsim(start, gemsim, work)
         home = os.path.join(work, "home")
         os.mkdir(home)
+        runtime = os.path.join(work, "runtime")
+        os.makedirs(runtime, 0o700, exist_ok=True)
         env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime,
                    XDG_CONFIG_HOME=os.path.join(home, ".config"),
                    XDG_DATA_HOME=os.path.join(home, ".local", "share"))
@@ -92,36 +85,12 @@ def main(dorvik, gemsim, keep_log=None):
                os.path.join(home, "orca")], env=env, stdout=subprocess.DEVNULL,
               stderr=subprocess.DEVNULL)
         sr.wait_for("Orca to start", lambda: os.path.exists(log) and os.path.getsize(log) > 0)
-        sr.wait_for("Orca to be ready",
-                    lambda: "Orca is ready" in open(log, errors="replace").read()
-                    or "ORCA: Ready" in open(log, errors="replace").read()
-                    or len(spoken(log)) > 0)
+        sr.wait_for("Orca to be ready", lambda: orca_ready(log))
 
-        app_env = dict(env, DORVIK_COM2=link, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                       QT_QPA_PLATFORM="xcb", QT_SCALE_FACTOR="1")
-        app_proc = start([os.path.join(work, os.path.basename(dorvik))], env=app_env)
-
-        def the_app():
-            desktop = Atspi.get_desktop(0)
-            desktop.clear_cache()
-            for i in range(desktop.get_child_count()):
-                a = desktop.get_child_at_index(i)
-                if a is not None and a.get_process_id() == app_proc.pid:
-                    return a
-            return None
-
-        app = sr.wait_for("dorvik on the accessibility bus", the_app)
+        app = sr.app_of(sr.start_dorvik(start, dorvik, work, NAMES, dict(env, DORVIK_COM2=link)))
         sr.wait_for("the flag list", lambda: sr.find(
             app, lambda a: a.get_role() == Atspi.Role.LIST))
-        app.clear_cache()
-        frame = next(w for w in (app.get_child_at_index(i) for i in range(app.get_child_count()))
-                     if w.get_name() == "Dorvik")
-        box = Atspi.Component.get_extents(frame, Atspi.CoordType.SCREEN)
-        # Without a window manager a click activates the window (on the
-        # panel's empty corner, right of the toggle: nothing there takes it).
-        Atspi.generate_mouse_event(box.x + 430, box.y + 38, "b1c")
-        sr.wait_for("the window to be active", lambda: frame.clear_cache()
-                    or frame.get_state_set().contains(Atspi.StateType.ACTIVE))
+        sr.activate_window(app)
 
         results = []
 
@@ -133,7 +102,7 @@ def main(dorvik, gemsim, keep_log=None):
             while time.monotonic() < end:
                 sr.pump()
                 said = spoken(log)[before:]
-                if any(expect(s) for s in said):
+                if expect(" ".join(said)):
                     results.append((what, key, said))
                     return said
                 time.sleep(0.1)
@@ -159,13 +128,7 @@ def main(dorvik, gemsim, keep_log=None):
     finally:
         if keep_log and os.path.exists(log):
             shutil.copy(log, keep_log)
-        for p in reversed(children):
-            if p.poll() is None:
-                p.send_signal(signal.SIGTERM)
-                try:
-                    p.wait(5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
+        sr.stop_all(children)
         shutil.rmtree(work, ignore_errors=True)
 
 

@@ -4,7 +4,7 @@ Runs inside a private session bus and X server (atspi-end-to-end.sh): starts
 the accessibility bus and its registry, gemsim behind COM2 and a copy of
 dorvik beside a gem.dat of its own; presses F5 as a key event; then checks
 that the flag list holds the 16 rows named as in gem.dat with the module's
-states, as list items in their places, that the panel is not a window, that
+states, described by their places, that the panel is not a window, that
 the start is announced, that the "Toggle" action of a row writes its bit to
 gemsim and the row's state follows, heard as an event, and that the toggle
 button's own action stops and starts as F5 does.
@@ -92,6 +92,78 @@ def rows_of(lst):
     return [lst.get_child_at_index(i) for i in range(lst.get_child_count())]
 
 
+def start_accessibility_bus(start):
+    """The accessibility bus and its registry, as a desktop session has them."""
+    start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+    wait_for("the accessibility bus", a11y_bus_up)
+    start(["/usr/libexec/at-spi2-registryd"])
+    Atspi.init()
+    wait_for("the registry", lambda: Atspi.get_desktop(0).get_child_count() >= 0)
+
+
+def start_gemsim(start, gemsim, work):
+    """gemsim behind a pseudo-terminal; its link and its state file."""
+    state_file = os.path.join(work, "gem.state")
+    link = os.path.join(work, "com2")
+    start([gemsim, "--link", link, "--state", state_file], stdout=subprocess.DEVNULL)
+    wait_for("gemsim", lambda: os.path.exists(link))
+    return link, state_file
+
+
+def start_dorvik(start, dorvik, work, names, env):
+    """A copy of the program, so gem.dat beside it (the names) is the test's own."""
+    shutil.copy(dorvik, work)
+    if os.path.exists(dorvik + ".map"):
+        shutil.copy(dorvik + ".map", work)
+    with open(os.path.join(work, "gem.dat"), "wb") as f:
+        f.write("".join(n + "\r\n" for n in names).encode("latin-1"))
+    env = dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
+               QT_SCALE_FACTOR="1")
+    # The other ports at devices that are not there, whatever the caller's
+    # environment maps (the caller names COM2).
+    for n in (1, 3, 4):
+        env[f"DORVIK_COM{n}"] = os.path.join(work, f"no-device-{n}")
+    # A runtime folder of the test's own (the trace facility's socket lives there).
+    env["XDG_RUNTIME_DIR"] = os.path.join(work, "runtime")
+    os.makedirs(env["XDG_RUNTIME_DIR"], 0o700, exist_ok=True)
+    return start([os.path.join(work, os.path.basename(dorvik))], env=env)
+
+
+def app_of(proc):
+    """The accessible application of the process, once it is on the bus."""
+    def the_app():
+        desktop = Atspi.get_desktop(0)
+        desktop.clear_cache()
+        for i in range(desktop.get_child_count()):
+            a = desktop.get_child_at_index(i)
+            if a is not None and a.get_process_id() == proc.pid:
+                return a
+        return None
+    return wait_for("dorvik on the accessibility bus", the_app)
+
+
+def activate_window(app):
+    """Without a window manager a click activates the window: on the panel's
+    empty corner, right of the toggle, where nothing takes it."""
+    app.clear_cache()
+    frame = next(w for w in (app.get_child_at_index(i) for i in range(app.get_child_count()))
+                 if w.get_name() == "Dorvik")
+    box = Atspi.Component.get_extents(frame, Atspi.CoordType.SCREEN)
+    Atspi.generate_mouse_event(box.x + 430, box.y + 38, "b1c")
+    wait_for("the window to be active",
+             lambda: frame.clear_cache() or frame.get_state_set().contains(Atspi.StateType.ACTIVE))
+
+
+def stop_all(children):
+    for p in reversed(children):
+        if p.poll() is None:
+            p.send_signal(signal.SIGTERM)
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+
+
 def main(dorvik, gemsim):
     work = tempfile.mkdtemp(prefix="dorvik-atspi-")
     children = []
@@ -102,42 +174,10 @@ def main(dorvik, gemsim):
         return p
 
     try:
-        # The accessibility bus and its registry, as a desktop session has them.
-        start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-        wait_for("the accessibility bus", a11y_bus_up)
-        start(["/usr/libexec/at-spi2-registryd"])
-        Atspi.init()
-        wait_for("the registry", lambda: Atspi.get_desktop(0).get_child_count() >= 0)
-
-        state_file = os.path.join(work, "gem.state")
-        link = os.path.join(work, "com2")
-        start([gemsim, "--link", link, "--state", state_file], stdout=subprocess.DEVNULL)
-        wait_for("gemsim", lambda: os.path.exists(link))
-
-        # A copy of the program, so gem.dat beside it is the test's own.
-        shutil.copy(dorvik, work)
-        if os.path.exists(dorvik + ".map"):
-            shutil.copy(dorvik + ".map", work)
-        with open(os.path.join(work, "gem.dat"), "wb") as f:
-            f.write("".join(n + "\r\n" for n in NAMES).encode("latin-1"))
-        runtime = os.path.join(work, "runtime")
-        os.mkdir(runtime, 0o700)
-        env = dict(os.environ, DORVIK_COM2=link, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                   QT_QPA_PLATFORM="xcb", QT_SCALE_FACTOR="1", XDG_RUNTIME_DIR=runtime)
-        # The other ports at devices that are not there, whatever the caller maps.
-        env.update({f"DORVIK_COM{n}": os.path.join(work, f"no-device-{n}") for n in (1, 3, 4)})
-        app_proc = start([os.path.join(work, os.path.basename(dorvik))], env=env)
-
-        def the_app():
-            desktop = Atspi.get_desktop(0)
-            desktop.clear_cache()
-            for i in range(desktop.get_child_count()):
-                a = desktop.get_child_at_index(i)
-                if a is not None and a.get_process_id() == app_proc.pid:
-                    return a
-            return None
-
-        app = wait_for("dorvik on the accessibility bus", the_app)
+        start_accessibility_bus(start)
+        link, state_file = start_gemsim(start, gemsim, work)
+        app_proc = start_dorvik(start, dorvik, work, NAMES, dict(os.environ, DORVIK_COM2=link))
+        app = app_of(app_proc)
         lst = wait_for("the flag list", lambda: find(
             app, lambda a: a.get_role() == Atspi.Role.LIST
             and a.get_name() == "Configuration flags"))
@@ -163,13 +203,12 @@ def main(dorvik, gemsim):
         names = [r.get_name() for r in rows]
         if names != NAMES:
             raise Failure(f"rows named {names}, not as in gem.dat")
-        if any(r.get_role() != Atspi.Role.LIST_ITEM for r in rows):
-            raise Failure("a row is not a list item")
-        if not all(r.get_state_set().contains(Atspi.StateType.CHECKABLE) for r in rows):
-            raise Failure("a row cannot be checked")
-        # Each row's position among the rows, as a screen reader counts it.
-        if [r.get_index_in_parent() for r in rows] != list(range(16)):
-            raise Failure("rows out of place in the list")
+        if any(r.get_role() != Atspi.Role.CHECK_BOX for r in rows):
+            raise Failure("a row is not a check box")
+        # Each row's place among the rows, read after its name and state.
+        places = [r.get_description() for r in rows]
+        if places != [f"{i + 1} of 16" for i in range(16)]:
+            raise Failure(f"rows described as {places}")
 
         # The panel is a grouping inside the window, not a window of its own.
         chooser = find(app, lambda a: a.get_role() == Atspi.Role.COMBO_BOX)
@@ -179,16 +218,8 @@ def main(dorvik, gemsim):
         if any("checked" in states(r) for r in rows):
             raise Failure("rows checked before any read")
 
-        # F5 as the keyboard sends it: the window takes the keys after a
-        # click on its panel, as without a window manager nothing else gives
-        # it the focus.
-        app.clear_cache()
-        frame = next(w for w in (app.get_child_at_index(i) for i in range(app.get_child_count()))
-                     if w.get_name() == "Dorvik")
-        box = Atspi.Component.get_extents(frame, Atspi.CoordType.SCREEN)
-        Atspi.generate_mouse_event(box.x + 100, box.y + 20, "b1c")
-        wait_for("the window to be active",
-                 lambda: frame.clear_cache() or frame.get_state_set().contains(Atspi.StateType.ACTIVE))
+        # F5 as the keyboard sends it, to the active window.
+        activate_window(app)
         Atspi.generate_keyboard_event(F5, None, Atspi.KeySynthType.SYM)
         wait_for("the read after F5",
                  lambda: [i for i, r in enumerate(rows) if "checked" in states(r)] == [0, 7, 14])
@@ -256,13 +287,7 @@ def main(dorvik, gemsim):
         print(f"FAILED: {e}", file=sys.stderr)
         return 1
     finally:
-        for p in reversed(children):
-            if p.poll() is None:
-                p.send_signal(signal.SIGTERM)
-                try:
-                    p.wait(5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
+        stop_all(children)
         shutil.rmtree(work, ignore_errors=True)
 
 
