@@ -6,7 +6,8 @@
 #     mapped and shows more than its background (a screenshot of it has more
 #     than one colour). COM2 is gemsim, so dorvik.exe opens its port as usual.
 #   - dorvikctl.exe read against gemsim, process start included, against the
-#     design bound of a read, 0.8 s (goal: at most 1.1x, 0.88 s).
+#     design bound of a read, 0.8 s (goal: at most 1.1x, 0.88 s); beside it
+#     dorvikctl.exe --version, the cost of starting a process under wine.
 # Medians of RUNS runs each, alternating, with the wine server kept running.
 # Usage: bench/windows/wine-bench.sh [Linux build dir] [runs]    (default: build 7)
 # Exit status 1 when a goal is missed, 2 when a run fails.
@@ -102,6 +103,12 @@ for ((r = 0; r < RUNS; r++)); do
     dorvik+=("$(start_to_paint dorvik.exe Dorvik)") || exit 2
 done
 wine64 "$app/dorvikctl.exe" read >/dev/null || { echo "dorvikctl.exe read failed" >&2; exit 2; }
+starts=()
+for ((r = 0; r < RUNS; r++)); do
+    start=$(now_ms)
+    wine64 "$app/dorvikctl.exe" --version >/dev/null
+    starts+=($(($(now_ms) - start)))
+done
 for ((r = 0; r < RUNS; r++)); do
     start=$(now_ms)
     wine64 "$app/dorvikctl.exe" read >/dev/null || { echo "dorvikctl.exe read failed" >&2; exit 2; }
@@ -114,6 +121,9 @@ c=$(printf '%s\n' "${reads[@]}" | median)
 echo "Qt hello start to first paint, $RUNS runs (ms): ${hello[*]}  median $h"
 echo "dorvik.exe start to first paint, $RUNS runs (ms): ${dorvik[*]}  median $d"
 echo "dorvikctl.exe read, $RUNS runs (ms): ${reads[*]}  median $c"
+v=$(printf '%s\n' "${starts[@]}" | median)
+echo "dorvikctl.exe --version (wine and process start alone), $RUNS runs (ms): ${starts[*]}  median $v"
+echo "the read without the process start: $((c - v)) ms"
 status=0
 ratio=$(awk -v a="$d" -v b="$h" 'BEGIN { printf "%.2f", a / b }')
 if awk -v r="$ratio" 'BEGIN { exit !(r <= 1.5) }'; then verdict=met; else verdict=missed; status=1; fi
