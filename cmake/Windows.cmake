@@ -20,7 +20,9 @@ if(TARGET Qt6::QWindowsVistaStylePlugin)
 endif()
 
 # The MinGW run time: the compiler's C++ and GCC libraries and winpthreads,
-# wherever this compiler keeps them.
+# wherever this compiler keeps them, stripped of their debug information (a
+# distribution's libstdc++-6.dll carries 20 MB of it).
+set(runtime_dlls "")
 foreach(dll IN ITEMS libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
                   OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -31,8 +33,15 @@ foreach(dll IN ITEMS libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
   if(NOT EXISTS "${found}")
     message(FATAL_ERROR "The MinGW run-time library ${dll} was not found beside ${CMAKE_CXX_COMPILER}")
   endif()
-  install(FILES ${found} DESTINATION .)
+  set(stripped ${CMAKE_BINARY_DIR}/runtime/${dll})
+  add_custom_command(OUTPUT ${stripped}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/runtime
+    COMMAND ${CMAKE_STRIP} --strip-debug -o ${stripped} ${found}
+    DEPENDS ${found} VERBATIM)
+  list(APPEND runtime_dlls ${stripped})
 endforeach()
+add_custom_target(dorvik_runtime_dlls ALL DEPENDS ${runtime_dlls})
+install(FILES ${runtime_dlls} DESTINATION .)
 
 # The 16 names of the layout as gem.dat for a first start. A native build
 # writes them with dorvik_layout_names; a cross build cannot run that program

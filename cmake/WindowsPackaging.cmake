@@ -6,14 +6,19 @@
 # Both carry the programs stripped; dorvik.map was written from the unstripped
 # executable, and stripping moves no code, so its addresses still hold.
 set(CPACK_GENERATOR NSIS ZIP)
+set(CPACK_PACKAGING_INSTALL_PREFIX "")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_FILE_NAME dorvik-${PROJECT_VERSION}-windows-x86_64)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Dorvik)
 set(CPACK_PACKAGE_EXECUTABLES dorvik Dorvik traceview "Dorvik trace viewer")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
-# Each user's own folder: the tool keeps gem.dat and the history beside the
-# executable, which a folder under Program Files would refuse to a user.
-set(CPACK_NSIS_INSTALL_ROOT "$LOCALAPPDATA\\\\Programs")
+# Under the 64-bit Program Files. The tool keeps gem.dat and the history
+# beside the executable: a user who may not write there installs into a
+# folder of their own (the installer's folder page) or unpacks the ZIP.
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+# A 64-bit installer for 64-bit programs: it runs where they run, without
+# the 32-bit subsystem (which a 64-bit-only wine lacks).
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 set(CPACK_NSIS_PACKAGE_NAME Dorvik)
 set(CPACK_NSIS_DISPLAY_NAME Dorvik)
 set(CPACK_NSIS_MUI_ICON ${CMAKE_SOURCE_DIR}/packaging/dorvik.ico)

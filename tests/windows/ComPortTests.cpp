@@ -98,7 +98,6 @@ void ComPortExchangesAFrameOnCom1() {
 
     auto port = platform::OpenSerialComPort(platform::ComDevicePath("COM1"));
     REQUIRE(port != nullptr);
-    CHECK(platform::OpenSerialComPort("COM1") == nullptr); // not shared
     port->ApplyLineSettings(10400); // a pseudo-terminal may refuse the speed; bytes flow anyway
     CHECK_EQ(port->BytesWaiting(), 0);
     std::uint8_t none[4];

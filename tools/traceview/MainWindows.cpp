@@ -2,10 +2,9 @@
 // window of class "TTraceForm" with WM_COPYDATA. --print runs without a
 // viewer window and prints each record as one line.
 #include "platform/trace/TraceWindowReceiver.h"
-#include "tools/cli/ToolCommandLine.h"
 #include "tools/traceview/TraceRow.h"
-#include "tools/traceview/TraceRowModel.h"
 #include "tools/traceview/TraceViewWindow.h"
+#include "tools/traceview/ViewerCommandLine.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -24,37 +23,11 @@ bool toRow(std::uint64_t wParam, const std::uint8_t* data, std::uint32_t size,
 } // namespace
 
 int main(int argc, char** argv) {
-    toolcli::ToolCommandLine commandLine(
-        "traceview", "[options]",
-        "Shows the trace records of programs of this session: a window with one row a record,\n"
-        "or, with --print, one line a record on standard output.");
-    const QCommandLineOption printOption(QStringList{"p", "print"},
-                                         "Print each record as one line; no window.");
-    const QCommandLineOption keepOption(
-        QStringList{"k", "keep"},
-        QString("Keep at most N records in the window, dropping the oldest (default %1).")
-            .arg(traceview::TraceRowModel::DefaultKeep),
-        "N");
-    commandLine.Parser().addOption(printOption);
-    commandLine.Parser().addOption(keepOption);
-    auto request = commandLine.Parse(argc, argv);
-    int keep = traceview::TraceRowModel::DefaultKeep;
-    if (request == toolcli::Request::Run) {
-        const QCommandLineParser& parser = commandLine.Parser();
-        bool ok = true;
-        if (!parser.positionalArguments().isEmpty())
-            request = commandLine.Refuse("unexpected argument '" +
-                                         parser.positionalArguments().first() + "'");
-        else if (parser.isSet(keepOption) && parser.isSet(printOption))
-            request = commandLine.Refuse("--keep is for the window; --print keeps nothing");
-        else if (parser.isSet(keepOption) &&
-                 ((keep = parser.value(keepOption).toInt(&ok)), !ok || keep < 1))
-            request = commandLine.Refuse("--keep takes a number of records from 1 up, not '" +
-                                         parser.value(keepOption) + "'");
-    }
-    if (request != toolcli::Request::Run)
-        return commandLine.Answer(request);
-    const bool print = commandLine.Parser().isSet(printOption);
+    traceview::ViewerOptions options;
+    if (const auto status = traceview::ParseViewerCommandLine(argc, argv, options))
+        return *status;
+    const bool print = options.print;
+    const int keep = options.keep;
 
     QApplication app(argc, argv);
     platform::TraceWindowReceiver receiver;
