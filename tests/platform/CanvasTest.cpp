@@ -213,3 +213,33 @@ TEST(Canvas, APixelBlockLooksTheSameWhereverItIsDrawn) {
 }
 
 } // namespace
+
+namespace {
+
+// The shades text is drawn in: at 100 % one colour on the background; on a
+// fractional scale smoothed, as the desktop draws it ("rn" stays apart from "m").
+TEST(Canvas, TextIsPixelExactAt100PercentAndSmoothedWhenScaled) {
+    auto shades = [](qreal ratio) {
+        QImage img(qRound(80 * ratio), qRound(16 * ratio), QImage::Format_RGB32);
+        img.setDevicePixelRatio(ratio);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            platform::TCanvas c(p);
+            QFont f;
+            f.setPointSize(8);
+            c.SetFont(f);
+            c.SetFontColor(Qt::black);
+            c.TextRect(QRect(0, 0, 80, 16), "warning");
+        }
+        std::set<QRgb> colours;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                colours.insert(img.pixel(x, y));
+        return colours.size();
+    };
+    EXPECT_EQ(shades(1.0), 2u);
+    EXPECT_GT(shades(1.25), 2u);
+}
+
+} // namespace
