@@ -6,6 +6,7 @@
 // write appended whole once its outcome was known (as before): goal within
 // 1.02x of a whole set, whose bus exchanges take about 0.5 s.
 #include "app/ConfigHistory.h"
+#include "buslink/GemProtocol.h"
 #include "buslink/Request.h"
 
 #include <QTemporaryDir>
@@ -70,8 +71,8 @@ void BM_RecordSet(benchmark::State& state) {
         const TReadFlags after{0x83, 0x40, 0, 0, n};
         TGemSession session;
         TBusMessage answer = TGemSession::ReadRequest();
-        answer.Len = 8;
-        answer.Data[0] = 0x62;
+        gem::SetService(answer, gem::PositiveAnswer(gem::ReadConfigService),
+                        gem::ReadConfigAnswerLen);
         std::copy(before.begin(), before.end(), answer.Data + FirstFlagByte);
         session.AcceptRead(lrOk, answer);
         session.BuildWrite(TWrittenFlags{0x83, 0x40, 0, 0});

@@ -2,10 +2,12 @@
 
 #include "platform/forms/FormDescription.h"
 #include "platform/os/AnsiText.h"
+#include "platform/os/RegularFile.h"
 #include "platform/os/WholeFile.h"
 
 #include <QCollator>
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <sstream>
 
@@ -207,11 +209,79 @@ void TStringList::LoadFromStream(std::istream& Stream) {
 
 namespace {
 
+// A line cut in the middle of a UTF-8 character would make the whole file
+// invalid UTF-8: the character's first bytes go too.
+void dropPartialCharacter(std::string& Bytes) {
+    std::size_t lead = Bytes.size();
+    while (lead > 0 && Bytes.size() - lead < 4 &&
+           (static_cast<unsigned char>(Bytes[lead - 1]) & 0xC0) == 0x80)
+        --lead;
+    if (lead == 0)
+        return;
+    const auto c = static_cast<unsigned char>(Bytes[lead - 1]);
+    const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    if (lead - 1 + length > Bytes.size())
+        Bytes.erase(lead - 1);
+}
+
+// The file's bytes with every line cut after MaxBytes bytes, read in pieces,
+// so a file of one huge line is never held whole. A file with a UTF-16 or
+// UTF-32 byte-order mark is taken whole: its line ends are not single bytes.
+bool readCutLines(const std::string& FileName, std::size_t MaxBytes, std::string& Bytes,
+                  std::string& Why) {
+    const UniqueFile file = OpenRegularFile(FileName, nullptr, &Why);
+    if (!file) {
+        Why = "Cannot open file \"" + FileName + "\" (" + Why + ")";
+        return false;
+    }
+    std::string data;
+    std::vector<char> buffer(65536);
+    std::size_t line = 0; // bytes of the current line kept so far
+    bool whole = false;
+    bool first = true;
+    std::size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0) {
+        const char* at = buffer.data();
+        const char* const end = at + n;
+        if (first) {
+            first = false;
+            const auto u = [&](std::size_t i) { return i < n ? static_cast<unsigned char>(at[i]) : 0x100; };
+            whole = (u(0) == 0xFF && u(1) == 0xFE) || (u(0) == 0xFE && u(1) == 0xFF) ||
+                    (u(0) == 0 && u(1) == 0 && u(2) == 0xFE && u(3) == 0xFF);
+        }
+        if (whole) {
+            data.append(at, n);
+            continue;
+        }
+        while (at < end) {
+            const char* cr = static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(end - at)));
+            const char* lf = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>((cr ? cr : end) - at)));
+            const char* stop = lf ? lf : (cr ? cr : end);
+            const std::size_t take = std::min(static_cast<std::size_t>(stop - at), MaxBytes - line);
+            data.append(at, take);
+            line += take;
+            if (take > 0 && line == MaxBytes && take < static_cast<std::size_t>(stop - at))
+                dropPartialCharacter(data);
+            if (stop == end)
+                break;
+            data += *stop; // the line end
+            line = 0;
+            at = stop + 1;
+        }
+    }
+    if (std::ferror(file.get())) {
+        Why = "Cannot read file \"" + FileName + "\"";
+        return false;
+    }
+    Bytes = std::move(data);
+    return true;
+}
+
 // The file's lines as SetText takes them: each cut at its first NUL and after
 // MaxLength characters, its line end kept.
 std::string fileLines(const std::string& Text, std::size_t MaxLength) {
     std::string out;
-    out.reserve(std::min(Text.size(), std::size_t{1} << 20));
+    out.reserve(Text.size());
     std::size_t length = 0;
     bool cut = false;
     for (const char c : Text) {
@@ -232,8 +302,9 @@ std::string fileLines(const std::string& Text, std::size_t MaxLength) {
 } // namespace
 
 void TStringList::LoadFromFile(const std::string& FileName, TTextEncoding* Encoding) {
+    // Four bytes a character at most (UTF-8): enough for every character a row keeps.
     std::string data, why;
-    if (!ReadWholeFile(FileName, data, &why))
+    if (!readCutLines(FileName, 4 * MaxLineLength, data, why))
         throw EFileError(why);
     TTextEncoding found;
     data = DecodeText(data, found);

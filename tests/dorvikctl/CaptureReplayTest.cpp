@@ -36,14 +36,15 @@ public:
         return RunDorvikctl(program_, QDir(dir_.path()), sim.PtyPath(), args);
     }
 
-    // The history's lines without their time stamps and devices.
+    // The history's lines without their time stamps, devices and runs.
     std::vector<std::string> History() const {
         QFile f(dir_.filePath("gem-history.log"));
         if (!f.open(QIODevice::ReadOnly))
             return {};
         std::vector<std::string> lines;
         for (const QByteArray& line : f.readAll().split('\n')) {
-            const QStringList fields = QString::fromLatin1(line).split('\t');
+            QStringList fields = QString::fromLatin1(line).trimmed().split('\t');
+            fields.removeIf([](const QString& field) { return field.startsWith("run "); });
             if (fields.size() >= 4)
                 lines.push_back((fields[1] + "\t" + fields.mid(3).join('\t')).toStdString());
         }

@@ -123,6 +123,20 @@ TEST_F(Dorvikctl, ReadJsonTakesTheRowNamesFromGemDat) {
                        "{\"row\": 1, \"name\": \"a \\\"quoted\\\" name\", \"set\": false}]}\n");
 }
 
+// Rows 40 and beyond have no flag: read lists the 40 that have one.
+TEST_F(Dorvikctl, ReadListsOnlyTheFortyRowsThatHaveAFlag) {
+    std::string names;
+    for (int i = 0; i < 10000; ++i)
+        names += "name " + std::to_string(i) + "\r\n";
+    WriteNames(names);
+    StartSim();
+    const CtlRun run = Ctl({"read"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 41); // the flags and 40 rows
+    EXPECT_THAT(run.out, HasSubstr("39 [ ] name 39\n"));
+    EXPECT_THAT(run.out, Not(HasSubstr("name 40")));
+}
+
 TEST_F(Dorvikctl, ADevicePathIsUsedAsItStands) {
     GemSimProcess& sim = StartSim();
     const CtlRun run = Ctl({"--port", sim.PtyPath(), "read"});

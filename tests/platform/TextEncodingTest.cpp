@@ -77,6 +77,14 @@ TEST(NamesFileEncoding, EachEncodingGivesTheNamesAsWrittenAndASaveWritesTheSameB
     }
 }
 
+// "x" and 3000 times "ü" in UTF-8: 6001 bytes, whose cut falls inside a character.
+std::string HugeUtf8Line() {
+    std::string line = "x";
+    for (int i = 0; i < 3000; ++i)
+        line += "\xC3\xBC";
+    return line;
+}
+
 TEST(NamesFileEncoding, ANulEndsItsLineOnlyAndAHugeLineIsCut) {
     QTemporaryDir dir;
     const std::string path = dir.filePath("gem.dat").toStdString();
@@ -94,6 +102,9 @@ TEST(NamesFileEncoding, ANulEndsItsLineOnlyAndAHugeLineIsCut) {
         {"a line of 5000", std::string(5000, 'x') + "\r\nfuel",
          {std::string(platform::TStringList::MaxLineLength, 'x'), "fuel"},
          TTextEncoding::CodePage},
+        {"a huge UTF-8 line, cut inside a character", HugeUtf8Line() + "\nfuel",
+         {"x" + std::string(platform::TStringList::MaxLineLength - 1, '\xFC'), "fuel"},
+         TTextEncoding::Utf8},
         {"plain ASCII", "radio\n", {"radio"}, TTextEncoding::CodePage},
         {"a character beyond the code page", "\xE2\x82\xAC 5\n", {"? 5"}, TTextEncoding::Utf8},
     };
