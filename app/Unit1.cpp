@@ -3,6 +3,7 @@
 #include "app/DisconnectedText.h"
 #include "app/FlagNamesFile.h"
 #include "app/Unit2.h"
+#include "platform/os/HeldSignals.h"
 #include "platform/serial/ComPort.h"
 #include "platform/widgets/Announcer.h"
 #include "trace/Trace.h"
@@ -344,6 +345,9 @@ void TForm1::CheckListBox1DblClick(QObject*) {
     const int i = CheckListBox1->ItemIndex();
     if (i >= 0 && !HasConfigBit(i, FirstFlagByte))
         return; // rows 40 and beyond have no bit
+    // Ended meanwhile (SIGTERM, Ctrl+C in its terminal): the write, its
+    // read-back and its history line finish first; a second signal ends at once.
+    const platform::THeldSignals hold;
     const TCheckState s = CheckListBox1->State(i);
     const TReadFlags before = FSession.LastReadFlags();
     FSession.BuildWrite(i, s);
