@@ -28,6 +28,8 @@ for program in dorvikctl gemsim; do
     exit 2
   }
 done
+# What a fresh machine lacks: the emulator, the pty bridge, and `file` to tell a static busybox.
+scripts/install-deps.sh qemu-system-x86 socat file
 command -v qemu-system-x86_64 >/dev/null || { echo "qemu-system-x86_64 not found (apt-get install qemu-system-x86)" >&2; exit 2; }
 command -v socat >/dev/null || { echo "socat not found (apt-get install socat)" >&2; exit 2; }
 
