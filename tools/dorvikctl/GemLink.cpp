@@ -30,11 +30,6 @@ bool isDevicePath(const std::string& port) {
     return port.rfind("/", 0) == 0;
 }
 
-// The device a COM port opens when no DORVIK_COM<n> names one: /dev/ttyS<n-1>.
-std::string DefaultComDevice(const std::string& port) {
-    return "/dev/ttyS" + std::to_string(port[3] - '0' - 1);
-}
-
 #ifndef _WIN32
 // Whether path can be a serial port: a character device that is a terminal.
 // One that cannot be opened to ask (no permission, held) may be one.
@@ -129,11 +124,9 @@ TExitStatus TGemLink::Failed(TExitStatus Status, const std::string& What) const 
 
 std::string TGemLink::RenameHint() const {
     const std::string example = "/dev/ttyUSB0";
-    // Only while the COM port opens its own serial device: a device already
-    // named (a path, DORVIK_COM<n>) is no news to the user.
-    if (isDevicePath(FPort) || platform::ComDevicePath(FPort) != DefaultComDevice(FPort))
+    if (isDevicePath(FPort))
         return {};
-    // Never the device already in effect (/dev/ttyS1 a link to /dev/ttyUSB0).
+    // Never the device already in effect (DORVIK_COM2=/dev/ttyUSB0, or a link to it).
     const std::string device = platform::ComDevicePath(FPort);
     std::error_code ec;
     if (device == example || std::filesystem::equivalent(device, example, ec))
