@@ -75,7 +75,9 @@ window_named() {
 # Ends a program the way closing its window does (WM_CLOSE), and waits for it.
 close_program() {
     wine64 taskkill /im "$1" >/dev/null 2>&1 || true
-    wait_for "! wine64 tasklist 2>/dev/null | grep -qi '^$1'" 30 || fail "$1 did not end"
+    # Wine's tasklist lists nothing here; a wine program shows in ps by its
+    # Unix path. Until it has ended, its files cannot be removed.
+    wait_for "! pgrep -fi '/$1( |\$)' >/dev/null" 30 || fail "$1 did not end"
 }
 
 wine64 wineboot --init
