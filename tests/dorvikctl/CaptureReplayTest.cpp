@@ -117,8 +117,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RoundTrip{"Read", {}, {}, {"read"}, 0},
         RoundTrip{"SetRowOn", {}, {}, {"set", "1", "on"}, 0},
-        RoundTrip{
-            "RestoreAnEntry", {}, {{"set", "1", "on"}, {"set", "2", "on"}}, {"restore", "3", "--yes"}, 0},
+        // The replay's pseudo-terminal need not have the recorded one's name, so the entry
+        // read at the recording is taken with --any-port, as at a desk replaying a workshop's.
+        RoundTrip{"RestoreAnEntry",
+                  {},
+                  {{"set", "1", "on"}, {"set", "2", "on"}},
+                  {"restore", "3", "--yes", "--any-port"},
+                  0},
         RoundTrip{"NoConverter", {"--no-echo"}, {}, {"read"}, 3},
         RoundTrip{"NoModule", {"--silent"}, {}, {"read"}, 4},
         RoundTrip{"WrongService", {"--wrong-service"}, {}, {"read"}, 4},
