@@ -111,6 +111,28 @@ TEST_F(TraceViewWindowTest, AnswersEachRecordWhileTheWindowIsBusyAndKeepsTheirOr
         EXPECT_EQ(model->index(i, 5).data().toString().toStdString(), "record " + std::to_string(i));
 }
 
+// Records that come while the window only runs its event loop show without
+// being asked for, batch after batch: the receiver wakes the window again
+// after each take, and the buffers handed back and forth keep every record's
+// bytes (a longer record first, then shorter ones into the reused space).
+TEST_F(TraceViewWindowTest, RecordsShowByTheEventLoopAloneBatchAfterBatch) {
+    traceview::TraceViewWindow window(server);
+    QAbstractItemModel* model = window.findChild<QTableView*>()->model();
+    const std::vector<std::string> texts{"Send: 52 F0 22 C9 FE " + std::string(150, 'x'), "a",
+                                         "Rec: 52 F0 50", "b"};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        sendFromAnotherThread({record("Probe Unit1.cpp", texts[i])});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (model->rowCount() < static_cast<int>(i) + 1 &&
+               std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        ASSERT_EQ(model->rowCount(), static_cast<int>(i) + 1) << "record " << i;
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(model->index(static_cast<int>(i), 5).data().toString().toStdString(), texts[i]);
+    EXPECT_EQ(window.MalformedCount(), 0);
+}
+
 TEST_F(TraceViewWindowTest, EachRecordShowsOnOneLineWithTimeSourceLineAndOffsetUncut) {
     traceview::TraceViewWindow window(server);
     auto* table = window.findChild<QTableView*>();

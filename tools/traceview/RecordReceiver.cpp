@@ -1,6 +1,10 @@
 #include "tools/traceview/RecordReceiver.h"
 
 #include <chrono>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace traceview {
 
@@ -16,23 +20,37 @@ constexpr std::chrono::milliseconds AcceptLimit{200};
 constexpr std::chrono::milliseconds RetryAfterFailure{10};
 } // namespace
 
-RecordReceiver::RecordReceiver(platform::TraceWindowServer& server, std::function<void()> arrived)
-    : server_(server), arrived_(std::move(arrived)), thread_([this] { run(); }) {}
+RecordReceiver::RecordReceiver(platform::TraceWindowServer& server) : server_(server) {
+    if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
+        wake_[0] = wake_[1] = -1; // no wake-ups: the window then looks on a timer
+    thread_ = std::thread([this] { run(); });
+}
 
 RecordReceiver::~RecordReceiver() {
     stopping_ = true;
     server_.Stop();
     thread_.join();
+    for (int fd : wake_)
+        if (fd >= 0)
+            ::close(fd);
 }
 
-std::vector<RecordReceiver::Received> RecordReceiver::TakeAll() {
+const ReceivedRecords& RecordReceiver::TakeAll() {
+    // Emptied before the queue is taken: a record queued after this wakes
+    // the window again, one queued before is taken now.
+    char drained[64];
+    while (wake_[0] >= 0 && ::read(wake_[0], drained, sizeof drained) > 0) {
+    }
+    taken_.Clear();
     std::lock_guard lock(mutex_);
-    std::vector<Received> taken;
-    taken.swap(queue_);
-    return taken;
+    std::swap(taken_, queue_);
+    return taken_;
 }
 
 void RecordReceiver::run() {
+    // One message read into again and again: its buffer keeps its capacity.
+    platform::TraceMessage message;
+    std::string why;
     while (!stopping_) {
         const auto start = std::chrono::steady_clock::now();
         const int conn = server_.Accept(AcceptLimit);
@@ -41,21 +59,31 @@ void RecordReceiver::run() {
                 std::this_thread::sleep_for(RetryAfterFailure);
             continue;
         }
-        Received received;
-        received.result =
-            platform::TraceWindowServer::ReadMessage(conn, received.message, ReadLimit,
-                                                     &received.why);
+        why.clear();
+        const auto result =
+            platform::TraceWindowServer::ReadMessage(conn, message, ReadLimit, &why);
         bool wasEmpty = false;
-        if (received.result != platform::TraceWindowServer::ReadResult::Closed) {
+        if (result != platform::TraceWindowServer::ReadResult::Closed) {
             std::lock_guard lock(mutex_);
-            wasEmpty = queue_.empty();
-            queue_.push_back(std::move(received));
+            wasEmpty = queue_.records.empty();
+            ReceivedRecords::Record& record = queue_.records.emplace_back();
+            record.result = result;
+            record.wParam = message.wParam;
+            record.cbData = message.cbData;
+            record.why = why;
+            if (result == platform::TraceWindowServer::ReadResult::Ok) {
+                record.offset = queue_.bytes.size();
+                record.size = message.data.size();
+                queue_.bytes.insert(queue_.bytes.end(), message.data.begin(), message.data.end());
+            }
         }
         // The record is queued: the sender goes on while the window adds it.
         platform::TraceWindowServer::Answer(conn);
         platform::TraceWindowServer::CloseConnection(conn);
-        if (wasEmpty)
-            arrived_();
+        if (wasEmpty && wake_[1] >= 0) {
+            const char wake = 1;
+            [[maybe_unused]] const ssize_t ignored = ::write(wake_[1], &wake, 1);
+        }
     }
 }
 

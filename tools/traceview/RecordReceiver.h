@@ -5,43 +5,76 @@
 // the user to scroll. The window takes the queued records in the order they
 // came. The sender still waits for the answer: the hand-over stays
 // synchronous.
+//
+// The records are queued as bytes in two buffers that the threads hand back
+// and forth and that keep their capacity, so neither thread allocates or
+// frees memory per record that the other one allocated. Blocks made on one
+// thread and freed on the other kept the viewer's memory growing in a flood
+// even with its rows capped: the allocator reuses a block for the thread
+// that freed it, and the receiving thread's heap grew to make up for them.
+// For the same reason the window is woken through a pipe, not an event.
 #include "platform/trace/TraceWindowServer.h"
 
 #include <atomic>
-#include <functional>
+#include <cstddef>
+#include <cstdint>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace traceview {
 
-class RecordReceiver {
-public:
-    struct Received {
-        platform::TraceWindowServer::ReadResult result;
-        platform::TraceMessage message;
+// Records queued one after another: their fields, and their bytes in one buffer.
+struct ReceivedRecords {
+    struct Record {
+        platform::TraceWindowServer::ReadResult result{};
+        std::uint64_t wParam = 0;
+        std::uint32_t cbData = 0; // what the header announced
+        std::size_t offset = 0;   // the bytes read, in bytes
+        std::size_t size = 0;
         std::string why; // what was wrong with a malformed one
     };
 
-    // arrived runs on the receiving thread when a record is queued while the
-    // queue was empty; it must only schedule TakeAll() on the window's thread.
-    RecordReceiver(platform::TraceWindowServer& server, std::function<void()> arrived);
+    std::vector<Record> records;
+    std::vector<std::uint8_t> bytes;
+
+    std::span<const std::uint8_t> BytesOf(const Record& record) const {
+        return {bytes.data() + record.offset, record.size};
+    }
+    // Empties both buffers and keeps their capacity.
+    void Clear() {
+        records.clear();
+        bytes.clear();
+    }
+};
+
+class RecordReceiver {
+public:
+    explicit RecordReceiver(platform::TraceWindowServer& server);
     // Stops taking records; a sender being read is finished first.
     ~RecordReceiver();
     RecordReceiver(const RecordReceiver&) = delete;
     RecordReceiver& operator=(const RecordReceiver&) = delete;
 
-    // The records queued since the last call, oldest first.
-    std::vector<Received> TakeAll();
+    // Readable while records wait for TakeAll(): the window watches it. A
+    // byte on a pipe wakes the window without the receiving thread making an
+    // event object for the other thread to free.
+    int WakeFd() const { return wake_[0]; }
+
+    // The records queued since the last call, oldest first. Called from one
+    // thread only; what it returns holds until the next call.
+    const ReceivedRecords& TakeAll();
 
 private:
     void run();
 
     platform::TraceWindowServer& server_;
-    std::function<void()> arrived_;
+    int wake_[2] = {-1, -1}; // written when a record is queued while the queue was empty
     std::mutex mutex_;
-    std::vector<Received> queue_;
+    ReceivedRecords queue_; // filled by the receiving thread, under mutex_
+    ReceivedRecords taken_; // the caller's of TakeAll
     std::atomic<bool> stopping_{false};
     std::thread thread_;
 };

@@ -8,7 +8,7 @@
 
 namespace traceview {
 
-bool ParseRecord(const std::vector<std::uint8_t>& bytes, std::uint32_t cbData, TraceRow& row,
+bool ParseRecord(std::span<const std::uint8_t> bytes, std::uint32_t cbData, TraceRow& row,
                  std::string& why) {
     if (bytes.size() != cbData) {
         why =

@@ -1,6 +1,7 @@
 #pragma once
 // One received trace record, as the viewer shows it.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@ struct TraceRow {
 };
 
 // Checks lengths and NULs; on failure returns false and says why.
-bool ParseRecord(const std::vector<std::uint8_t>& bytes, std::uint32_t cbData, TraceRow& row,
+bool ParseRecord(std::span<const std::uint8_t> bytes, std::uint32_t cbData, TraceRow& row,
                  std::string& why);
 
 // "2026-12-15T23:14:15.123Z" from the record's UTC fields.

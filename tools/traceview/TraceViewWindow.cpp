@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSocketNotifier>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -84,9 +85,18 @@ TraceViewWindow::TraceViewWindow(platform::TraceWindowServer& server, QWidget* p
     : TraceViewWindow(parent) {
     server_ = &server;
 #ifndef _WIN32
-    receiver_ = std::make_unique<RecordReceiver>(server, [this] {
-        QMetaObject::invokeMethod(this, &TraceViewWindow::takeReceived, Qt::QueuedConnection);
-    });
+    receiver_ = std::make_unique<RecordReceiver>(server);
+    if (receiver_->WakeFd() >= 0) {
+        auto* wake = new QSocketNotifier(receiver_->WakeFd(), QSocketNotifier::Read, this);
+        connect(wake, &QSocketNotifier::activated, this, &TraceViewWindow::takeReceived);
+        receiverWake_ = wake;
+    } else {
+        // Without its pipe (no descriptor left) the receiver is looked at each refresh.
+        auto* poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, &TraceViewWindow::takeReceived);
+        poll->start(RefreshInterval);
+        receiverWake_ = poll;
+    }
 #endif
     updateStatus();
 }
@@ -192,6 +202,7 @@ TraceViewWindow::TraceViewWindow(QWidget* parent) : QMainWindow(parent) {
 
 TraceViewWindow::~TraceViewWindow() {
 #ifndef _WIN32
+    delete receiverWake_;
     receiver_.reset();
 #endif
 }
@@ -201,16 +212,18 @@ void TraceViewWindow::takeReceived() {
 #ifndef _WIN32
     if (!receiver_)
         return;
-    for (RecordReceiver::Received& received : receiver_->TakeAll()) {
-        if (received.result == platform::TraceWindowServer::ReadResult::Ok) {
+    const ReceivedRecords& received = receiver_->TakeAll();
+    for (const ReceivedRecords::Record& record : received.records) {
+        if (record.result == platform::TraceWindowServer::ReadResult::Ok) {
             TraceRow row;
-            row.wParam = received.message.wParam;
-            if (ParseRecord(received.message.data, received.message.cbData, row, received.why))
+            row.wParam = record.wParam;
+            std::string why;
+            if (ParseRecord(received.BytesOf(record), record.cbData, row, why))
                 AddRow(row);
             else
-                AddMalformed(received.why);
+                AddMalformed(why);
         } else {
-            AddMalformed(received.why);
+            AddMalformed(record.why);
         }
     }
 #endif

@@ -84,6 +84,7 @@ private:
     std::string lastMalformed_;
     QString opened_; // the file whose rows are shown, if any
 #ifndef _WIN32
+    QObject* receiverWake_ = nullptr;          // watches the receiver: gone before it
     std::unique_ptr<RecordReceiver> receiver_; // last: stops first
 #endif
 };
