@@ -117,6 +117,10 @@ xvfb-run -a "$0" --under-xvfb "$GEMSIM"
 QT_TARBALL="${DORVIK_QT_MINGW:-$ROOT/../shared/qt-mingw/qt-6.4.2-mingw-w64-x86_64.tar.xz}"
 QT_DIR="$ROOT/build-qt/qt-6.4.2-mingw-w64-x86_64"
 WIN_BUILD="$ROOT/build-win"
+if [[ ! -f "$QT_TARBALL" ]]; then
+    echo "test-windows.sh: no Qt for MinGW at $QT_TARBALL; set DORVIK_QT_MINGW to its tarball" >&2
+    exit 1
+fi
 stamp="$(stat -c '%s %Y' "$QT_TARBALL")"
 if [[ "$(cat "$ROOT/build-qt/unpacked-from" 2>/dev/null)" != "$stamp" ]]; then
     echo "Unpacking $QT_TARBALL"
