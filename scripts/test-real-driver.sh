@@ -138,6 +138,7 @@ step ftdi-set "$ctl" set 1 on --port "$ftdi"
 step ftdi-after "$ctl" read --port "$ftdi"
 step uart-read "$ctl" read --port /dev/ttyS1
 step uart-set "$ctl" set 2 on --port /dev/ttyS1
+step placeholder-read "$ctl" read --port /dev/ttyS2
 echo "PULL READY"
 step pulled-set "$ctl" set 3 on --port "$pulled"
 EOF
@@ -209,6 +210,8 @@ for step in ftdi-read ftdi-set ftdi-after uart-read uart-set; do
 done
 expect "a new read through the FTDI converter holds row 1" '^  \| flags: 83 40 00 00 00$'
 expect "the write through the 16550 holds row 2" '^  \| after: +85 40 00 00 00$'
+expect "a reserved ttyS without a UART: exit status 2" '^STEP placeholder-read 2$'
+expect "a reserved ttyS without a UART is named so" 'cannot open /dev/ttyS2: no hardware'
 expect "the pulled converter: exit status 6" '^STEP pulled-set 6$'
 expect "the pulled converter is named" 'was disconnected while writing the flags.*may have reached the module'
 if grep -q 'works, but no module' <<<"$console"; then

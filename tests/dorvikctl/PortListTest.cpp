@@ -256,6 +256,10 @@ TEST(PortList, ListsTheSerialDevicesTheKernelHasADriverFor) {
     EXPECT_EQ(ports[1].state, DeviceState::Present);
     EXPECT_EQ(ports[2].state, DeviceState::NoHardware);
     EXPECT_EQ(ports[3].state, DeviceState::Present);
+    // What dorvikctl asks before it calls a failed open a refusal.
+    EXPECT_TRUE(HasNoHardware(sys.Dev("ttyS2"), sys.where));
+    EXPECT_FALSE(HasNoHardware(sys.Dev("ttyS1"), sys.where));
+    EXPECT_FALSE(HasNoHardware(pty.Path(), sys.where));
     const std::string text = FormatPortList(ports, found);
     const size_t line = text.find("  COM3  " + sys.Dev("ttyS2") + " (DORVIK_COM3)");
     ASSERT_NE(line, std::string::npos) << text;

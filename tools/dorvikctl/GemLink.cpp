@@ -8,6 +8,7 @@
 #include "platform/serial/ComPort.h"
 #include "platform/serial/ComPortLock.h"
 #include "platform/serial/PortCapture.h"
+#include "tools/dorvikctl/PortList.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -171,6 +172,14 @@ TExitStatus TGemLink::Open() {
                                       ": there is no such device. "
                                       "Plug the converter in; `dorvikctl ports` lists the serial "
                                       "devices found." +
+                                      RenameHint());
+    // The 8250 driver keeps /dev/ttyS0..3 whether or not a UART is there; its
+    // open fails with an I/O error, which would read as a refusal.
+    if (HasNoHardware(device))
+        return Failed(ExitNoPort, "cannot open " + PortText() +
+                                      ": no hardware: the kernel keeps this serial port, but "
+                                      "there is no UART behind it. Plug the converter in; "
+                                      "`dorvikctl ports` lists the serial devices found." +
                                       RenameHint());
     if (!isSerialDevice(device))
         return Failed(ExitNoPort, "cannot open " + PortText() +

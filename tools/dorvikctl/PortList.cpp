@@ -93,6 +93,12 @@ DeviceState StateOf(const std::string& path) {
     return access(path.c_str(), R_OK | W_OK) == 0 ? DeviceState::Present : DeviceState::NoAccess;
 }
 
+bool HasNoHardware(const std::string& device, const SystemFolders& where) {
+    const fs::path resolved(Resolved(device));
+    return resolved.parent_path() == where.dev &&
+           HasNoUart(fs::path(where.ttyClass) / resolved.filename());
+}
+
 std::vector<ComPortEntry> ListComPorts(const SystemFolders& where) {
     std::vector<ComPortEntry> ports;
     for (int n = 1; n <= 4; ++n) {
@@ -103,9 +109,7 @@ std::vector<ComPortEntry> ListComPorts(const SystemFolders& where) {
         port.fromEnvironment = named && *named;
         port.resolved = Resolved(port.device);
         port.state = StateOf(port.device);
-        const fs::path resolved(port.resolved);
-        if (port.state != DeviceState::Missing && resolved.parent_path() == where.dev &&
-            HasNoUart(fs::path(where.ttyClass) / resolved.filename()))
+        if (port.state != DeviceState::Missing && HasNoHardware(port.device, where))
             port.state = DeviceState::NoHardware;
         ports.push_back(port);
     }

@@ -44,6 +44,10 @@ struct SerialDeviceEntry {
 
 DeviceState StateOf(const std::string& path);
 
+// A device (by any name or link) that is a /dev/ttyS* the kernel reserves
+// with no UART behind it: opening it fails whatever the user does.
+bool HasNoHardware(const std::string& device, const SystemFolders& where = {});
+
 // COM1..COM4 as the tool maps them now; a /dev/ttyS* without a UART is NoHardware.
 std::vector<ComPortEntry> ListComPorts(const SystemFolders& where = {});
 
