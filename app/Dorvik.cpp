@@ -10,6 +10,7 @@
 #include "platform/os/Application.h"
 #include "platform/os/ExitChain.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/FontEngine.h"
 #include "platform/widgets/PixelArtIcon.h"
 #include "trace/Trace.h"
 
@@ -18,6 +19,7 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
+    platform::ChooseFontEngine();
     QApplication app(argc, argv);
     // Message boxes carry the application's name as their title. Only the name
     // is set: a display name would be appended to every window's caption.

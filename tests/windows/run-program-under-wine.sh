@@ -120,6 +120,11 @@ grep $'\tread\t' "$HISTORY" | tail -1 | grep -q $'\tA5 3C 00 00 00' ||
     fail "the read did not show gemsim's flags: $(cat "$HISTORY")"
 import -window root "$ART/dorvik-flags-under-wine.png"
 import -window "$W" "$ART/dorvik-window-under-wine.png" # the README's picture
+# The port chooser's text ("Comport 2") is drawn: dark pixels in its edit field
+# (wine's GDI font engine left it blank).
+dark="$(convert "$ART/dorvik-window-under-wine.png" -crop 60x14+12+12 +repage -colorspace Gray \
+    -threshold 50% -format '%[fx:int(w*h*(1-mean)+0.5)]' info:)"
+((dark > 20)) || fail "the port chooser shows no text ($dark dark pixels in its field)"
 
 echo "Return on a row writes it"
 # A click on the text of the second row selects it (the check box is not

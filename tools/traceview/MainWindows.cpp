@@ -2,6 +2,7 @@
 // window of class "TTraceForm" with WM_COPYDATA. --print runs without a
 // viewer window and prints each record as one line.
 #include "platform/trace/TraceWindowReceiver.h"
+#include "platform/widgets/FontEngine.h"
 #include "tools/traceview/TraceRow.h"
 #include "tools/traceview/TraceViewWindow.h"
 #include "tools/traceview/ViewerCommandLine.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     const bool print = options.print;
     const int keep = options.keep;
 
+    platform::ChooseFontEngine();
     QApplication app(argc, argv);
     platform::TraceWindowReceiver receiver;
     std::string error;

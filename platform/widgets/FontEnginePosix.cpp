@@ -1,0 +1,7 @@
+#include "platform/widgets/FontEngine.h"
+
+namespace platform {
+
+void ChooseFontEngine() {}
+
+} // namespace platform
