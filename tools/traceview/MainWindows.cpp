@@ -17,7 +17,7 @@ namespace {
 bool toRow(std::uint64_t wParam, const std::uint8_t* data, std::uint32_t size,
            traceview::TraceRow& row, std::string& why) {
     row.wParam = wParam;
-    const std::vector<std::uint8_t> bytes(data, data + (data ? size : 0));
+    const std::span<const std::uint8_t> bytes(data, data ? size : 0);
     return traceview::ParseRecord(bytes, static_cast<std::uint32_t>(bytes.size()), row, why);
 }
 

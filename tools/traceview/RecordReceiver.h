@@ -32,7 +32,7 @@ struct ReceivedRecords {
         platform::TraceWindowServer::ReadResult result{};
         std::uint64_t wParam = 0;
         std::uint32_t cbData = 0; // what the header announced
-        std::size_t offset = 0;   // the bytes read, in bytes
+        std::size_t offset = 0;   // its bytes read: bytes[offset, offset + size)
         std::size_t size = 0;
         std::string why; // what was wrong with a malformed one
     };
