@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr const char* HistoryFileName = "gem-history.log";
 constexpr const char* ReadKind = "read";
 constexpr const char* WriteKind = "write";
 constexpr const char* WriteArrow = " -> ";

@@ -12,9 +12,9 @@ set(CPACK_PACKAGE_FILE_NAME dorvik-${PROJECT_VERSION}-windows-x86_64)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Dorvik)
 set(CPACK_PACKAGE_EXECUTABLES dorvik Dorvik traceview "Dorvik trace viewer")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
-# Under the 64-bit Program Files. The tool keeps gem.dat and the history
-# beside the executable: a user who may not write there installs into a
-# folder of their own (the installer's folder page) or unpacks the ZIP.
+# Under the 64-bit Program Files. An installed tool (its Uninstall.exe beside
+# it) keeps gem.dat and the history in %APPDATA%\Dorvik, and its first start
+# copies first-start\gem.dat there; the ZIP keeps them beside the executable.
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 # A 64-bit installer for 64-bit programs: it runs where they run, without
 # the 32-bit subsystem (which a 64-bit-only wine lacks).

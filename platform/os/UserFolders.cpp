@@ -6,11 +6,12 @@
 
 namespace platform {
 
-// FolderWritable and HomeFolder: one file per OS (UserFoldersPosix.cpp, UserFoldersWindows.cpp).
+// FolderIsOwnForRoot, FolderWritable, HomeFolder and UserFilesFolder: one
+// file per OS (UserFoldersPosix.cpp, UserFoldersWindows.cpp).
 
 std::string UserConfigFolder(const std::string& Program) {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/')
+    if (xdg && xdg[0] == '/' && FolderIsOwnForRoot(xdg))
         return std::string(xdg) + "/" + Program;
     const std::string home = HomeFolder();
     if (home.empty())

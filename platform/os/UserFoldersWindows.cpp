@@ -6,7 +6,15 @@
 #include <io.h>
 #include <system_error>
 
+#include <windows.h>
+#include <shlobj.h>
+
 namespace platform {
+
+// Rights on Windows are the folders' own; no user writes into another's profile.
+bool FolderIsOwnForRoot(const std::string&) {
+    return true;
+}
 
 bool FolderWritable(const std::string& Folder) {
     std::error_code ec;
@@ -15,17 +23,17 @@ bool FolderWritable(const std::string& Folder) {
     return _access(Folder.c_str(), 2) == 0;
 }
 
-bool ToolFilesMayMoveToUserFolder() {
-    return false;
-}
-
-bool CopyInstalledFile(const std::string&, const std::string&) {
-    return false;
-}
-
 std::string HomeFolder() {
-    const char* home = std::getenv("HOME");
+    const char* home = std::getenv("USERPROFILE");
     return home ? home : "";
+}
+
+std::string UserFilesFolder(const std::string& Program) {
+    char folder[MAX_PATH] = {};
+    if (SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK ||
+        !folder[0])
+        return {};
+    return std::string(folder) + "\\" + Program;
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 #include "AppHarness.h"
 
 #include "app/FlagNamesFile.h"
+#include "tests/common/ScopedEnv.h"
 #include "tests/common/SpecialFiles.h"
 
 #include <QDir>
@@ -235,6 +236,7 @@ TEST_F(FlagNames, ASpecialFileAsGemDatIsAFileThatCannotBeLoaded) {
 // box, and the user's gem.dat is a copy of them; a build folder, with no such
 // file, keeps the box.
 TEST_F(FlagNames, TheFirstStartOfAnInstalledToolTakesTheInstalledNames) {
+    ScopedEnv xdg("XDG_CONFIG_HOME", home_.filePath("config").toStdString());
     const QString prefix = home_.filePath("usr");
     ASSERT_TRUE(QDir().mkpath(prefix + "/bin") && QDir().mkpath(prefix + "/share/dorvik"));
     const std::string installed = "radio is present\r\nlow fuel warning available\r\n";
@@ -262,6 +264,7 @@ TEST_F(FlagNames, TheFirstStartOfAnInstalledToolTakesTheInstalledNames) {
     OpenWindow();
     EXPECT_EQ(RowNames(), std::vector<std::string>{"mine"});
     CloseWindow();
+    EXPECT_TRUE(QDir(prefix + "/bin").isEmpty()); // nothing beside the installed program
 }
 
 TEST_F(FlagNames, ABuildFolderWithoutANamesFileStillSaysSo) {

@@ -4,7 +4,8 @@
 # library is linked by dorvik alone), that it holds what an install holds, that
 # lintian finds nothing but the reasoned overrides, and that the programs ship
 # stripped with their debug symbols in the -dbgsym package while the link map
-# still belongs to the shipped code.
+# still belongs to the shipped code; and that the installed programs run as
+# root leave the package's folders untouched (installed-root-run.sh).
 set -euo pipefail
 build="$1"
 out="$(mktemp -d)"
@@ -51,4 +52,5 @@ cmp -s "$unpacked/usr/bin/dorvik.map" "$build/bin/dorvik.map" || fail "the shipp
 debug_contents="$(dpkg-deb -c "$ddeb")"
 grep -q "usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" <<<"$debug_contents" ||
   fail "the -dbgsym package lacks the symbols of dorvik ($id)"
+"$(dirname "$0")/installed-root-run.sh" "$unpacked" || fail "the installed programs run as root"
 exit $status

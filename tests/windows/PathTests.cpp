@@ -8,6 +8,7 @@
 #include "trace/MapText.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <cstdio>
 
@@ -68,6 +69,48 @@ void NamesFileLandsBesideTheExecutable() {
         CHECK_EQ_FOR(readFile("C:\\gem.dat"), "heated windshield available\r\n", exe);
         DeleteFileA("C:\\gem.dat");
     }
+}
+
+// A folder the installer made (its Uninstall.exe beside the program) keeps
+// gem.dat and the history in %APPDATA%\Dorvik, whoever may write where; an
+// earlier version's gem.dat beside the program is taken over there, and the
+// installer's first-start names fill a folder that has none. The same folder
+// without Uninstall.exe (the ZIP unpacked) keeps them beside the program.
+void InstalledToolKeepsItsFilesInApplicationData() {
+    char appData[MAX_PATH] = {};
+    REQUIRE(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData) == S_OK);
+    const std::string user = std::string(appData) + "\\Dorvik\\";
+    DeleteFileA((user + "gem.dat").c_str());
+    DeleteFileA((user + "gem-history.log").c_str());
+    RemoveDirectoryA(user.c_str());
+
+    const std::string dir = ScratchDir() + "Installed\\";
+    REQUIRE(CreateDirectoryA(dir.c_str(), nullptr));
+    REQUIRE(CreateDirectoryA((dir + "first-start").c_str(), nullptr));
+    REQUIRE(writeFile(dir + "first-start\\gem.dat", "radio is present\r\n"));
+    const std::string exe = WithSlashes(dir) + "dorvik.exe";
+    CHECK_EQ(FlagNamesFileName(exe), FlagNamesPath(exe)); // the ZIP's rule
+    CHECK(!CopyInstalledFlagNames(exe));
+
+    REQUIRE(writeFile(dir + "Uninstall.exe", "MZ"));
+    CHECK_EQ(FlagNamesFileName(exe), user + "gem.dat");
+    CHECK_EQ(ToolFileName("gem-history.log", exe), user + "gem-history.log");
+    CHECK(CopyInstalledFlagNames(exe));
+    CHECK_EQ(readFile(user + "gem.dat"), "radio is present\r\n");
+    CHECK(!CopyInstalledFlagNames(exe)); // the user's own file stays
+    DeleteFileA((user + "gem.dat").c_str());
+
+    // An earlier version's files beside the installed program are copied over,
+    // and stay where they were.
+    REQUIRE(writeFile(dir + "gem.dat", "low fuel warning available\r\n"));
+    REQUIRE(writeFile(dir + "gem-history.log", "an earlier history\n"));
+    CHECK_EQ(FlagNamesFileName(exe), user + "gem.dat");
+    CHECK_EQ(readFile(user + "gem.dat"), "low fuel warning available\r\n");
+    CHECK_EQ(readFile(user + "gem-history.log"), "an earlier history\n");
+    CHECK_EQ(readFile(dir + "gem.dat"), "low fuel warning available\r\n");
+    DeleteFileA((user + "gem.dat").c_str());
+    DeleteFileA((user + "gem-history.log").c_str());
+    RemoveDirectoryA(user.c_str());
 }
 
 } // namespace wintest

@@ -1,6 +1,7 @@
 #include "tests/windows/PlatformStandIns.h"
 
 #include "platform/os/Application.h"
+#include "platform/os/UserFolders.h"
 #include "platform/widgets/Dialogs.h"
 
 #include <windows.h>
@@ -23,6 +24,11 @@ std::vector<std::string>& ShownMessages() {
 } // namespace wintest
 
 namespace platform {
+
+// The whole-file save is built on Qt; a plain copy does for the tests.
+bool CopyUserFile(const std::string& Source, const std::string& Target) {
+    return ::CopyFileA(Source.c_str(), Target.c_str(), TRUE) != 0;
+}
 
 std::string ExeName() {
     char path[MAX_PATH];

@@ -32,6 +32,7 @@ void TraceLabelsEveryCallSiteFromTheProgramsOwnMap();
 void SystemTimeIsUtcWhateverTheTimeZone();
 void NamesFileAndMapNameRules();
 void NamesFileLandsBesideTheExecutable();
+void InstalledToolKeepsItsFilesInApplicationData();
 void DriverQueueCountsTheBytesWaitingOnCom1();
 void ComPortExchangesAFrameOnCom1();
 void ViewerWindowTakesRecordsOneViewerAtATime();

@@ -74,6 +74,8 @@ const Case cases[] = {
     {"system time is UTC whatever the time zone", wintest::SystemTimeIsUtcWhateverTheTimeZone},
     {"names file and map name rules", wintest::NamesFileAndMapNameRules},
     {"names file lands beside the executable", wintest::NamesFileLandsBesideTheExecutable},
+    {"installed tool keeps its files in application data",
+     wintest::InstalledToolKeepsItsFilesInApplicationData},
     {"driver queue counts the bytes waiting on COM1",
      wintest::DriverQueueCountsTheBytesWaitingOnCom1},
     {"the COM port exchanges a frame on COM1", wintest::ComPortExchangesAFrameOnCom1},
