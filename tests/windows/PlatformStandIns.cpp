@@ -1,6 +1,7 @@
 #include "tests/windows/PlatformStandIns.h"
 
 #include "platform/os/Application.h"
+#include "platform/widgets/MainForm.h"
 #include "platform/widgets/Dialogs.h"
 
 #include <windows.h>
