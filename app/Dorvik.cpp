@@ -8,6 +8,7 @@
 #include "platform/widgets/WidgetAccessible.h"
 #include "platform/forms/FormDescription.h"
 #include "platform/os/Application.h"
+#include "platform/widgets/MainForm.h"
 #include "platform/os/ExitChain.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FontEngine.h"

@@ -1,23 +1,17 @@
 #include "app/FlagRowNames.h"
 
 #include "app/FlagNamesFile.h"
-#include "app/Unit1.h"
+#include "app/FormResources.h"
 #include "platform/forms/FormDescription.h"
 
 #include <QFile>
 
 #include <exception>
 
-// The form descriptions are resources of this library; a static library's
-// resources must be pulled in by name.
-static void InitFormResources() {
-    Q_INIT_RESOURCE(forms);
-}
-
 void LoadLayoutRowNames(TCheckListStrings& Items) {
     InitFormResources();
     Items.Clear();
-    QFile layout(QString::fromLatin1(TForm1::Description));
+    QFile layout(QString::fromLatin1(MainFormDescription));
     if (layout.open(QIODevice::ReadOnly)) {
         const platform::TFormObject form =
             platform::ParseFormDescription(layout.readAll().toStdString());

@@ -2,8 +2,8 @@
 
 #include "app/DisconnectedText.h"
 #include "app/FlagNamesFile.h"
+#include "app/FormResources.h"
 #include "app/Unit2.h"
-#include "platform/os/HeldSignals.h"
 #include "platform/serial/ComPort.h"
 #include "platform/widgets/Announcer.h"
 #include "trace/Trace.h"
@@ -13,12 +13,6 @@
 #include <exception>
 #include <filesystem>
 #include <vector>
-
-// The form descriptions are resources of this library; a static library's
-// resources must be pulled in by name.
-static void InitFormResources() {
-    Q_INIT_RESOURCE(forms);
-}
 
 TForm1* Form1 = nullptr;
 
@@ -59,7 +53,11 @@ TForm1::TForm1(platform::TPlatformParts parts)
       CheckListBox1(component<TCheckListBox>(this, "CheckListBox1")),
       ComboBox1(component<platform::TComboBox>(this, "ComboBox1")),
       Button1(component<platform::TButton>(this, "Button1")), FParts(std::move(parts)),
-      FHistory({}, FParts.exeName) {
+      FExchange([this] { return HistoryPort(); },
+                [this](const std::string& FileName, const std::string& Why) {
+                    ReportHistoryFailure(FileName, Why);
+                },
+                FParts.exeName) {
     InitFormResources();
     // The toggle takes no focus, so a key of the window's own reaches it: F5
     // is a click on it (the same handler), wherever the focus is; held, once.
@@ -129,18 +127,9 @@ std::string TForm1::HistoryPort() const {
     return HistoryPortText(PortName());
 }
 
-void TForm1::ReportHistoryFailure(bool Written, const std::string& Why) {
-    if (Written || FHistoryFailureShown)
-        return;
-    FHistoryFailureShown = true;
-    Dialogs().ShowMessage("The configuration history could not be written to " +
-                          FHistory.FileName() + " (" + Why +
-                          "). Reading and writing the configuration go on without it.");
-}
-
-void TForm1::RecordReadInHistory() {
-    std::string why;
-    ReportHistoryFailure(FHistory.RecordRead(HistoryPort(), FSession.LastReadFlags(), &why), why);
+void TForm1::ReportHistoryFailure(const std::string& FileName, const std::string& Why) {
+    Dialogs().ShowMessage("The configuration history could not be written to " + FileName + " (" +
+                          Why + "). Reading and writing the configuration go on without it.");
 }
 
 void TForm1::FormCreate(QObject*) {
@@ -176,7 +165,7 @@ void TForm1::ShowPortDevice() {
 }
 
 void TForm1::SpeedButton1Click(QObject*) {
-    const TGemSession::TExchange exchange(FSession);
+    const TGemSession::TExchange exchange(Session());
     int Res = lrOk;
     int changedRows = 0;
     if (SpeedButton1->Down()) {
@@ -203,7 +192,7 @@ void TForm1::SpeedButton1Click(QObject*) {
             {
                 const std::vector<TCheckState> before = RowStates();
                 if (ReadConfig())
-                    RecordReadInHistory();
+                    FExchange.RecordRead();
                 const std::vector<TCheckState> after = RowStates();
                 for (size_t i = 0; i < before.size() && i < after.size(); ++i)
                     changedRows += before[i] != after[i];
@@ -292,8 +281,8 @@ void TForm1::TakeEditedNames(const platform::TStringList& Lines) {
             state = old.State(i);
             enabled = old.ItemEnabled(i);
             tag = old.ItemTag(i);
-        } else if (FSession.ConfigRead() && HasConfigBit(i, FirstFlagByte) &&
-                   GetConfigBit(FSession.GemConfig, i, FirstFlagByte)) {
+        } else if (Session().ConfigRead() && HasConfigBit(i, FirstFlagByte) &&
+                   GetConfigBit(Session().GemConfig, i, FirstFlagByte)) {
             state = csChecked;
         }
         rows.Add(std::to_string(static_cast<int>(state)) + "|" + line + "|" +
@@ -302,21 +291,22 @@ void TForm1::TakeEditedNames(const platform::TStringList& Lines) {
     CheckListBox1->SetItems(rows);
 }
 
-// Each handler spells out its own exchange (trace, transact, trace) rather than
+// Each handler spells out its own transfer (trace, transact, trace) rather than
 // sharing a helper: a trace record names the routine and line that called
-// Trace. The session does the steps around it.
+// Trace. The exchange service does the steps around it and makes the choices.
 // A routine of the unit, not of the form, as the trace records name it; it
 // works on the main window through Form1.
 bool ReadConfig() {
     TForm1& form = *Form1;
-    TGemSession& session = form.Session();
-    const TGemSession::TExchange exchange(session);
-    TBusMessage request = TGemSession::ReadRequest();
+    TGemExchange& exchange = form.Exchange();
+    TGemSession& session = exchange.Session();
+    const TGemSession::TExchange running(session);
+    TBusMessage request = TGemExchange::ReadRequest();
     Trace("Send: " + MsgToStr(request));
     int Res = lrOk;
     form.Comport1->Transact(request, Res);
     Trace("Rec: " + MsgToStr(request));
-    if (!session.AcceptRead(Res, request)) {
+    if (!exchange.TakeRead(Res, request)) {
         if (IsDisconnected(Res))
             ShowDisconnected(form.Dialogs(), "COM" + std::to_string(form.Comport1->Port()), Res,
                              "reading the flags");
@@ -333,10 +323,10 @@ bool ReadConfig() {
 }
 
 void TForm1::CheckListBox1DblClick(QObject*) {
-    if (FSession.ExchangeRunning())
+    if (Session().ExchangeRunning())
         return; // it came inside another exchange's wait: one at a time
-    const TGemSession::TExchange exchange(FSession);
-    if (!FSession.ConfigRead()) {
+    const TGemSession::TExchange exchange(Session());
+    if (!Session().ConfigRead()) {
         // The flag bytes were never read from the module, or may have changed
         // since: writing them would overwrite its flags with bytes it never had.
         Dialogs().ShowMessage("Read the configuration first  ");
@@ -347,34 +337,23 @@ void TForm1::CheckListBox1DblClick(QObject*) {
         return; // rows 40 and beyond have no bit
     // Ended meanwhile (SIGTERM, Ctrl+C in its terminal): the write, its
     // read-back and its history line finish first; a second signal ends at once.
-    const platform::THeldSignals hold;
-    const TCheckState s = CheckListBox1->State(i);
-    const TReadFlags before = FSession.LastReadFlags();
-    FSession.BuildWrite(i, s);
-    const TBusMessage write = FSession.GemConfig;
-    // The read this write is built on, and the write as pending, are on disk
-    // before the request goes out.
-    std::string why;
-    ReportHistoryFailure(FHistory.RecordWriteAhead(HistoryPort(), before, write, &why), why);
-    Trace("Send: " + MsgToStr(FSession.GemConfig));
+    TGemWrite write(FExchange, i, CheckListBox1->State(i));
+    if (!write.Built())
+        return;
+    Trace("Send: " + MsgToStr(write.Request()));
     int Res = lrOk;
-    Comport1->Transact(FSession.GemConfig, Res);
-    Trace("Rec: " + MsgToStr(FSession.GemConfig));
-    TWriteOutcome outcome = TGemSession::WriteOutcome(Res, FSession.GemConfig);
-    // A failed write may or may not have changed the module: the read-back shows which.
-    if (FSession.AcceptWrite(Res, FSession.GemConfig))
+    Comport1->Transact(write.Request(), Res);
+    Trace("Rec: " + MsgToStr(write.Request()));
+    if (write.Answered(Res))
         Trace("- Ok  ");
     else if (IsDisconnected(Res))
         ShowDisconnected(Dialogs(), PortName(), Res, "writing the flags", true);
     else
         ShowExchangeFailure(Dialogs(), Res);
-    // The read-back is recorded with the write, after the write's own line;
-    // with the device gone there is nothing to read back.
-    if (!IsDisconnected(Res))
+    // The read-back is recorded with the write, after the write's own line.
+    if (write.ReadBackWanted())
         ReadConfig();
-    ReportHistoryFailure(
-        FHistory.RecordWriteAndReadBack(HistoryPort(), before, write, FSession, outcome, &why),
-        why);
+    write.Complete();
 }
 
 void TForm1::CheckListBox1StateChange(QObject*, int Index, TCheckState& NewState) {

@@ -2,8 +2,8 @@
 // The main window: the COM port chooser, the "Edit..." button of the flag
 // names editor, the toggle that starts and stops the GEM's diagnostic mode,
 // the list of configuration flags and the bus link.
-#include "app/ConfigHistory.h"
-#include "app/GemSession.h"
+#include "app/FormResources.h"
+#include "app/GemExchange.h"
 #include "buslink/Telvane.h"
 #include "checklist/ChkList.h"
 #include "platform/PlatformParts.h"
@@ -19,7 +19,7 @@
 class TForm1 : public platform::TForm {
     Q_OBJECT
 public:
-    static constexpr const char* Description = ":/app/Unit1.dfm";
+    static constexpr const char* Description = MainFormDescription;
 
     // The parts go to the bus link too; the real ones unless a test passes its doubles.
     explicit TForm1(platform::TPlatformParts parts = {});
@@ -53,8 +53,10 @@ public:
 
     // The configuration state of this window: GemConfig, the last read, the
     // exchange under way.
-    TGemSession& Session() { return FSession; }
-    const TGemSession& Session() const { return FSession; }
+    TGemSession& Session() { return FExchange.Session(); }
+    const TGemSession& Session() const { return FExchange.Session(); }
+    // Its exchanges with the module and their history.
+    TGemExchange& Exchange() { return FExchange; }
 
 private:
     // Tells a screen reader the toggle's new caption and state.
@@ -72,15 +74,11 @@ private:
     std::string PortName() const;
     // "COM<n> <device>" of the port in use, as the history names it.
     std::string HistoryPort() const;
-    // Shows the first failure of the history in a run; later ones pass quietly.
-    void ReportHistoryFailure(bool Written, const std::string& Why);
-    // Appends the last read to the history.
-    void RecordReadInHistory();
+    // Shows the first failure of the history in a run.
+    void ReportHistoryFailure(const std::string& FileName, const std::string& Why);
 
     const platform::TPlatformParts FParts;
-    TGemSession FSession;
-    TConfigHistory FHistory;
-    bool FHistoryFailureShown = false;
+    TGemExchange FExchange;
     // Whether closing writes gem.dat: its names were changed in this run, or
     // there was no file.
     bool FSaveFlagNames = false;

@@ -1,5 +1,6 @@
 #pragma once
 // The flag names editor: a memo of one name per line, "Ok" and "Cancel".
+#include "app/FormResources.h"
 #include "platform/forms/Form.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Memo.h"
@@ -11,7 +12,7 @@ constexpr int MaxFlagNames = 24;
 class TForm2 : public platform::TForm {
     Q_OBJECT
 public:
-    static constexpr const char* Description = ":/app/Unit2.dfm";
+    static constexpr const char* Description = NamesEditorDescription;
 
     TForm2();
 

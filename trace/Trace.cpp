@@ -1,6 +1,7 @@
 #include "trace/Trace.h"
 
 #include "platform/os/Application.h"
+#include "platform/widgets/MainForm.h"
 #include "platform/os/ExitChain.h"
 #include "platform/os/LittleEndian.h"
 #include "platform/trace/TraceWindow.h"

@@ -2,6 +2,7 @@
 
 #include "platform/forms/Form.h"
 #include "platform/os/Application.h"
+#include "platform/widgets/MainForm.h"
 #include "trace/Trace.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 
 #include "app/WindowCapture.h"
 #include "platform/forms/Form.h"
-#include "platform/os/Application.h"
+#include "platform/widgets/MainForm.h"
 
 #include <QCoreApplication>
 #include <QDir>

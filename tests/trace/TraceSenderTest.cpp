@@ -1,6 +1,7 @@
 // The sender in this very program, whose link map the build wrote beside it:
 // records caught through the real socket, field by field.
 #include "platform/os/Application.h"
+#include "platform/widgets/MainForm.h"
 #include "platform/os/ExitChain.h"
 #include "platform/trace/TraceWindow.h"
 #include "tests/common/DialogRecorder.h"

@@ -2,6 +2,7 @@
 
 #include "platform/os/Application.h"
 #include "platform/os/UserFolders.h"
+#include "platform/widgets/MainForm.h"
 #include "platform/widgets/Dialogs.h"
 
 #include <windows.h>

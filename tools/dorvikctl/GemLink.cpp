@@ -63,8 +63,8 @@ public:
 StderrDialogs stderrDialogs;
 
 platform::TPlatformParts partsFor(const std::string& port, const std::string& captureFile) {
-    platform::TPlatformParts parts;
-    parts.dialogs = &stderrDialogs;
+    // The dialogs named here: the default, the window's boxes, is not linked.
+    platform::TPlatformParts parts{.dialogs = &stderrDialogs};
     // A device path is opened as it stands, whatever COM port number the link uses.
     if (isDevicePath(port))
         parts.openPort = [port](const std::string&) { return platform::OpenComPort(port); };
@@ -87,7 +87,12 @@ platform::TPlatformParts partsFor(const std::string& port, const std::string& ca
 } // namespace
 
 TGemLink::TGemLink(std::string Port, const std::string& Capture)
-    : FPort(std::move(Port)), FLink(new T_Telvane(nullptr, partsFor(FPort, Capture))) {
+    : FPort(std::move(Port)), FLink(new T_Telvane(nullptr, partsFor(FPort, Capture))),
+      FExchange([this] { return HistoryPortText(FPort); },
+                [](const std::string& FileName, const std::string& Why) {
+                    std::cerr << "dorvikctl: could not write the history " << FileName << " ("
+                              << Why << "); the exchange goes on without it.\n";
+                }) {
     // Failures are told on stderr by the caller, in words of its own.
     FLink->SetShowErrors(false);
     FLink->SetTester(0xF0);
@@ -112,10 +117,6 @@ std::string TGemLink::PortText() const {
     if (isDevicePath(FPort))
         return FPort;
     return FPort + " (" + platform::ComDevicePath(FPort) + ")";
-}
-
-std::string TGemLink::HistoryPort() const {
-    return HistoryPortText(FPort);
 }
 
 TExitStatus TGemLink::Failed(TExitStatus Status, const std::string& What) const {
@@ -202,38 +203,32 @@ TExitStatus TGemLink::Disconnected(int Res, const std::string& Doing, bool Writi
     const std::string then = Writing && Res == lrDisconnectedAfterSend
                                  ? " Plug it back in, then `dorvikctl read`."
                                  : " Plug it back in and try again.";
-    return Failed(ExitDisconnected, DisconnectedText(PortText(), Doing, Res, Writing) + then);
+    return Failed(ExitStatusOf(TWriteOutcome::Disconnected),
+                  DisconnectedText(PortText(), Doing, Res, Writing) + then);
 }
 
 TExitStatus TGemLink::ExchangeFailed(TWriteOutcome Outcome, const std::string& Doing) const {
+    const TExitStatus status = ExitStatusOf(Outcome);
     switch (Outcome) {
     case TWriteOutcome::NoEcho:
-        return Failed(ExitNoConverter,
+        return Failed(status,
                       "no bus converter answers on " + PortText() + ": the request for " + Doing +
                           " never came back from the bus. Check that the converter is plugged "
                           "in, powered and on the bus, and that this is its port (`dorvikctl "
                           "ports`)." +
                           RenameHint());
     case TWriteOutcome::NoReply:
-        return Failed(ExitNoModule, "the converter on " + PortText() +
+        return Failed(status, "the converter on " + PortText() +
                                         " works, but no module answered while " + Doing +
                                         ". Check that the GEM is connected and the ignition "
                                         "is on, then try again.");
     case TWriteOutcome::WrongAnswer:
-        return Failed(ExitNoModule,
+        return Failed(status,
                       "the module at address 0x52 answered with another service while " + Doing +
                           ". It may not be a GEM, or the line is disturbed; try again.");
     default:
-        return ExitDone;
+        return status;
     }
-}
-
-void TGemLink::CheckHistory(bool Written, const std::string& Why) {
-    if (Written || FHistoryFailureTold)
-        return;
-    FHistoryFailureTold = true;
-    std::cerr << "dorvikctl: could not write the history " << FHistory.FileName() << " (" << Why
-              << "); the exchange goes on without it.\n";
 }
 
 TExitStatus TGemLink::StartDiagnostic() {
@@ -252,83 +247,76 @@ TExitStatus TGemLink::StartDiagnostic() {
 
 TExitStatus TGemLink::Read(bool Record) {
     const platform::THeldSignals hold;
-    TBusMessage request = TGemSession::ReadRequest();
+    TBusMessage request = TGemExchange::ReadRequest();
     int Res = lrOk;
     FLink->Transact(request, Res);
-    if (!FSession.AcceptRead(Res, request)) {
+    if (!FExchange.TakeRead(Res, request)) {
         if (IsDisconnected(Res))
             return Disconnected(Res, "reading the flags", false);
         const TWriteOutcome outcome =
             Res == lrOk ? TWriteOutcome::WrongAnswer : TGemSession::WriteOutcome(Res, request);
         return ExchangeFailed(outcome, "reading the flags");
     }
-    if (Record) {
-        std::string why;
-        CheckHistory(FHistory.RecordRead(HistoryPort(), FSession.LastReadFlags(), &why), why);
-    }
+    if (Record)
+        FExchange.RecordRead();
     return ExitDone;
 }
 
 TExitStatus TGemLink::Write(const TWrittenFlags& Flags) {
     // Ended meanwhile: the exchange, its read-back and its history finish first.
-    const platform::THeldSignals hold;
-    if (platform::THeldSignals::Held())
-        return ExitDone; // ended before the write went out: it does not go out
-    const TReadFlags before = FSession.LastReadFlags();
-    if (!FSession.BuildWrite(Flags))
+    TGemWrite write(FExchange, Flags);
+    if (!write.Built()) {
+        if (platform::THeldSignals::Held())
+            return ExitDone; // ended before the write went out: it does not go out
         return Failed(ExitNoModule, "the flags were not read, so nothing was written.");
-    const TBusMessage write = FSession.GemConfig;
-    // The read this write is built on, and the write itself as pending, are
-    // on disk before the request goes out.
-    std::string why;
-    CheckHistory(FHistory.RecordWriteAhead(HistoryPort(), before, write, &why), why);
-    int Res = lrOk;
-    FLink->Transact(FSession.GemConfig, Res);
-    const TWriteOutcome answer = TGemSession::WriteOutcome(Res, FSession.GemConfig);
-    FSession.AcceptWrite(Res, FSession.GemConfig);
-    if (IsDisconnected(Res)) {
-        // No read-back: the device is gone.
-        TWriteOutcome outcome = answer;
-        CheckHistory(
-            FHistory.RecordWriteAndReadBack(HistoryPort(), before, write, FSession, outcome, &why),
-            why);
-        return Disconnected(Res, "writing the flags", true);
     }
+    int Res = lrOk;
+    FLink->Transact(write.Request(), Res);
+    write.Answered(Res);
     // Read back whatever the answer: it shows what the module holds now. Its
     // line goes to the history after the write's.
-    const TExitStatus readBack = answer == TWriteOutcome::NoEcho ? ExitNoConverter : Read(false);
-    TWriteOutcome outcome = answer;
-    CheckHistory(
-        FHistory.RecordWriteAndReadBack(HistoryPort(), before, write, FSession, outcome, &why),
-        why);
-    const std::string held = FlagBytesText(TGemSession::WrittenFlagsOf(FSession.GemConfig));
+    const TExitStatus readBack = write.ReadBackWanted() ? Read(false) : ExitDone;
+    const TWriteOutcome outcome = write.Complete();
+    if (IsDisconnected(Res))
+        return Disconnected(Res, "writing the flags", true);
+    const TWriteOutcome answer = write.AnswerOutcome();
+    const std::string held = FlagBytesText(TGemSession::WrittenFlagsOf(Session().GemConfig));
+    const TExitStatus status = ExitStatusOf(outcome);
     switch (outcome) {
     case TWriteOutcome::Ok:
     case TWriteOutcome::Unchanged:
         if (readBack != ExitDone)
             return Failed(readBack, "the write was answered, but reading it back failed, so it "
                                     "is not known whether the module holds it.");
-        return ExitDone;
+        return status;
     case TWriteOutcome::OkAnswerLost:
         std::cerr << "dorvikctl: the module holds the new flags; its answer was lost.\n";
-        return ExitDone;
+        return status;
     case TWriteOutcome::Mismatch:
         if (answer == TWriteOutcome::Ok)
-            return Failed(ExitNotHeld,
+            return Failed(status,
                           "the module answered the write but does not hold it: it holds " + held +
-                              " instead of " + FlagBytesText(TGemSession::WrittenFlagsOf(write)) +
+                              " instead of " +
+                              FlagBytesText(TGemSession::WrittenFlagsOf(write.Written())) +
                               ". Its configuration may be locked; check the module.");
-        return Failed(ExitNotHeld, "the module did not answer the write, and it holds " + held +
+        return Failed(status, "the module did not answer the write, and it holds " + held +
                                        ": neither the flags before nor the ones written. "
                                        "Check the module.");
     case TWriteOutcome::NoReply:
-        return Failed(ExitNoModule, "no module answered while writing, and the module still "
+        return Failed(status, "no module answered while writing, and the module still "
                                     "holds " +
                                         held + ": the write did not land. Try again.");
     case TWriteOutcome::NotReadBack:
-        return Failed(ExitNoModule,
+        return Failed(status,
                       "no module answered while writing, and reading the flags back failed: "
                       "the write may have landed. `dorvikctl read` shows what the module holds.");
+    case TWriteOutcome::NoEcho:
+        // Read back all the same: the module still holds the flags it was built on.
+        if (Session().ConfigRead())
+            return Failed(status, "the request for writing the flags never came back from the "
+                                  "bus, and the module still holds " +
+                                      held + ": the write did not land. Try again.");
+        return ExchangeFailed(outcome, "writing the flags");
     default:
         return ExchangeFailed(outcome, "writing the flags");
     }

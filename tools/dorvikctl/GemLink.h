@@ -1,10 +1,9 @@
 #pragma once
-// dorvikctl's exchanges with the GEM: the bus link on one port, the session's
-// steps and the history, as the window runs them. Every failure is told on
+// dorvikctl's exchanges with the GEM: the bus link on one port and the
+// exchange service that the window runs too. Every failure is told on
 // stderr in plain words and comes back as the exit status it gives.
 #include "ExitStatus.h"
-#include "app/ConfigHistory.h"
-#include "app/GemSession.h"
+#include "app/GemExchange.h"
 
 #include <memory>
 #include <string>
@@ -32,7 +31,7 @@ public:
     // the read it is built on first and the write's outcome last.
     TExitStatus Write(const TWrittenFlags& Flags);
 
-    const TGemSession& Session() const { return FSession; }
+    const TGemSession& Session() const { return FExchange.Session(); }
     // "COM2 (/dev/ttyS1)", or the device path alone.
     std::string PortText() const;
     const std::string& Port() const { return FPort; }
@@ -43,19 +42,14 @@ private:
     TExitStatus Disconnected(int Res, const std::string& Doing, bool Writing) const;
     // The failure of one exchange, by its outcome; "reading" or "writing".
     TExitStatus ExchangeFailed(TWriteOutcome Outcome, const std::string& Doing) const;
-    std::string HistoryPort() const;
     // How to name another device for a COM port; empty for a device path.
     std::string RenameHint() const;
-    // The first failure of the history is told once; the exchange goes on.
-    void CheckHistory(bool Written, const std::string& Why);
 
     std::string FPort;
     std::unique_ptr<T_Telvane> FLink;
-    TGemSession FSession;
-    TConfigHistory FHistory;
+    TGemExchange FExchange;
     bool FRegistered = false;
     bool FStarted = false;
-    bool FHistoryFailureTold = false;
     mutable bool FGone = false; // the converter's device went away, and that was told
 };
 

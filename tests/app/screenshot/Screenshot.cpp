@@ -3,7 +3,7 @@
 // the X server shows it, saved to the path given. Run under xvfb-run.
 #include "app/Unit1.h"
 #include "app/Unit2.h"
-#include "platform/os/Application.h"
+#include "platform/widgets/MainForm.h"
 #include "tests/common/DialogRecorder.h"
 #include "trace/Trace.h"
 
