@@ -22,31 +22,41 @@ int BuildFrame(const TBusMessage& Msg, std::uint8_t Source, std::uint8_t (&Frame
     return Msg.Len + 4;
 }
 
+TFrameCheck CheckFrame(const std::uint8_t* Bytes, std::size_t Count, int& Length) {
+    if (Count == 0)
+        return TFrameCheck::Incomplete;
+    const std::uint8_t header = Bytes[0];
+    const int n = header >> 4; // bytes before the checksum, header included
+    if ((header & 0x0F) != 4 || n < 3 || n > 3 + MaxDataLength)
+        return TFrameCheck::NotAFrame;
+    if (Count < static_cast<std::size_t>(n) + 1)
+        return TFrameCheck::Incomplete;
+    if (FrameChecksum(Bytes, n - 3) != Bytes[n])
+        return TFrameCheck::NotAFrame;
+    Length = n + 1;
+    return TFrameCheck::Frame;
+}
+
 TExtract ExtractFrame(std::uint8_t* Buffer, int& Length, TBusMessage& Received) {
     // A frame of no data bytes is 4 long, yet five are awaited: the first byte
     // alone cannot tell a complete frame from the start of a longer one.
     if (Length <= 4)
         return TExtract::NoFrame;
-    const std::uint8_t header = Buffer[0];
-    const int n = header >> 4; // bytes before the checksum, header included
-    if ((header & 0x0F) != 4 || n < 3 || n > 3 + MaxDataLength) {
-        ShiftInput(Buffer, Length, 1);
-        return TExtract::Dropped;
-    }
-    if (Length < n + 1)
+    int frameLength = 0;
+    switch (CheckFrame(Buffer, static_cast<std::size_t>(Length), frameLength)) {
+    case TFrameCheck::Incomplete:
         return TExtract::NoFrame;
-    std::uint8_t sum = 0;
-    for (int i = 0; i < n; ++i)
-        sum = static_cast<std::uint8_t>(sum + Buffer[i]);
-    if (sum != Buffer[n]) {
+    case TFrameCheck::NotAFrame:
         ShiftInput(Buffer, Length, 1);
         return TExtract::Dropped;
+    case TFrameCheck::Frame:
+        break;
     }
     Received.TA = Buffer[1];
     Received.SA = Buffer[2];
-    Received.Len = static_cast<std::uint8_t>(n - 3);
+    Received.Len = static_cast<std::uint8_t>(frameLength - 4);
     std::memcpy(Received.Data, Buffer + 3, Received.Len);
-    ShiftInput(Buffer, Length, n + 1);
+    ShiftInput(Buffer, Length, frameLength);
     return TExtract::Frame;
 }
 

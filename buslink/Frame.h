@@ -8,6 +8,7 @@
 //   last byte     checksum: sum of all bytes before it, modulo 256
 #include "buslink/BusMessage.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace buslink {
@@ -23,6 +24,19 @@ std::uint8_t FrameChecksum(const std::uint8_t* frame, int Len);
 // used). Returns the frame length, Len + 4, or 0 when Len is above 8: such a
 // record cannot be framed and nothing is written into Frame.
 int BuildFrame(const TBusMessage& Msg, std::uint8_t Source, std::uint8_t (&Frame)[MaxFrameLength]);
+
+enum class TFrameCheck {
+    Incomplete, // a frame may start here, but not all of it is held yet
+    NotAFrame,  // no frame starts at the first byte
+    Frame,      // a whole frame, its checksum matching
+};
+
+// The frame rule, for the link's input and for any byte span alike: whether a
+// frame starts at the first of the Count bytes at Bytes, and its length. A
+// first byte with a low nibble other than 4, or a header that announces fewer
+// than 0 or more than 8 data bytes, starts none; nor does a frame whose
+// checksum does not match.
+TFrameCheck CheckFrame(const std::uint8_t* Bytes, std::size_t Count, int& Length);
 
 enum class TExtract {
     NoFrame, // too few bytes; nothing consumed

@@ -1,5 +1,6 @@
 #include "platform/serial/PortCapture.h"
 
+#include "platform/serial/CaptureFormat.h"
 #include "platform/os/AnsiText.h"
 #include "platform/os/LocalTimeText.h"
 
@@ -10,8 +11,6 @@
 namespace platform {
 
 namespace {
-
-constexpr const char* FormatLine = "# dorvik-capture 1";
 
 // Local time with milliseconds and the offset from UTC in digits:
 // "2026-12-16T10:15:02.123+01:00".
@@ -39,7 +38,7 @@ public:
         const double at = FCapture->Elapsed();
         const int written = FPort->Write(data, count);
         if (written > 0)
-            FCapture->Bytes('T', data, written, at);
+            FCapture->Bytes(captureformat::Written, data, written, at);
         if (written < count)
             FCapture->Note("write took " + std::to_string(written < 0 ? 0 : written) + " of " +
                            std::to_string(count) + " bytes");
@@ -51,7 +50,7 @@ public:
     int Read(std::uint8_t* into, int maxCount) override {
         const int read = FPort->Read(into, maxCount);
         if (read > 0)
-            FCapture->Bytes('R', into, read, FCapture->Elapsed());
+            FCapture->Bytes(captureformat::Read, into, read, FCapture->Elapsed());
         return read;
     }
 
@@ -103,37 +102,26 @@ void PortCapture::WriteLine(const std::string& Line) {
 
 void PortCapture::PortOpened(const std::string& Name, const std::string& Device, int BaudRate) {
     const std::string port =
-        "# port " + Name + " " + Device + " " + std::to_string(BaudRate) + " 8N1\n";
+        captureformat::NoteLine("port " + Name + " " + Device + " " + std::to_string(BaudRate) + " 8N1");
     if (FStarted) {
         WriteLine(port);
         return;
     }
     FStarted = true;
     FStart = std::chrono::steady_clock::now();
-    WriteLine(std::string(FormatLine) + "\n" + port + "# started " +
-              StartedText(QDateTime::currentDateTime()) + "\n");
+    WriteLine(captureformat::HeaderText() + "\n" + port +
+              captureformat::NoteLine("started " + StartedText(QDateTime::currentDateTime())));
 }
 
 void PortCapture::Bytes(char Direction, const std::uint8_t* Data, int Count, double At) {
     if (!FStarted || !FFile.isOpen())
         return;
-    static const char Hex[] = "0123456789ABCDEF";
-    char time[32];
-    std::snprintf(time, sizeof time, "%.6f %c", At < 0 ? 0.0 : At, Direction);
-    std::string line = time;
-    line.reserve(line.size() + 3 * static_cast<std::size_t>(Count) + 1);
-    for (int i = 0; i < Count; ++i) {
-        line += ' ';
-        line += Hex[Data[i] >> 4];
-        line += Hex[Data[i] & 0x0F];
-    }
-    line += '\n';
-    WriteLine(line);
+    WriteLine(captureformat::DataLine(At, Direction, Data, static_cast<std::size_t>(Count)));
 }
 
 void PortCapture::Note(const std::string& Text) {
     if (FStarted)
-        WriteLine("# " + Text + "\n");
+        WriteLine(captureformat::NoteLine(Text));
 }
 
 std::unique_ptr<ComPort> CaptureComPort(std::unique_ptr<ComPort> Port,

@@ -1,19 +1,10 @@
 #pragma once
-// A capture of a bus session: every byte written to and read from the port, as
-// text a person can read and diff, and that gemsim --replay plays back:
-//
-//   # dorvik-capture 1
-//   # port COM2 /dev/ttyUSB0 10400 8N1
-//   # started 2026-12-16T10:15:02.123+01:00
-//   0.000000 T 44 52 F0 10 96
-//   0.011873 R 44 52 F0 10 96
-//
-// Seconds since the start on a monotonic clock, T for a write of the tool, R
-// for a chunk it read, the bytes in hex. Lines beginning with '#' are notes.
-// The file is appended to, one line per write call, so a crash or an unplugged
-// converter keeps everything up to it; a second session in the same file
-// begins with its own header. A capture that cannot be written says so once
-// and stops; the port goes on as if there were none.
+// A capture of a bus session: every byte written to and read from the port, in
+// the text of CaptureFormat.h, which gemsim --replay plays back. The file is
+// appended to, one line per write call, so a crash or an unplugged converter
+// keeps everything up to it; a second session in the same file begins with its
+// own header. A capture that cannot be written says so once and stops; the
+// port goes on as if there were none.
 #include "platform/serial/ComPort.h"
 
 #include <QFile>
@@ -46,7 +37,7 @@ public:
     void PortOpened(const std::string& Name, const std::string& Device, int BaudRate);
     // Seconds since the start.
     double Elapsed() const;
-    // Bytes the tool wrote ('T') or read ('R'), At seconds since the start.
+    // Bytes the tool wrote (captureformat::Written) or read (captureformat::Read), At seconds since the start.
     void Bytes(char Direction, const std::uint8_t* Data, int Count, double At);
     // A line of its own after "# ".
     void Note(const std::string& Text);

@@ -177,3 +177,35 @@ TEST(Frame, SameMessageComparesAddressesLenAndValidDataOnly) {
     shorter.Len = 2;
     EXPECT_FALSE(buslink::SameMessage(shorter, request));
 }
+
+// The rule that the link's extraction and the capture reader's scan share: a
+// frame at the front of a span, with its length, or why there is none. A
+// frame of no data bytes is whole at 4 bytes here; only the link's input
+// waits for a fifth.
+TEST(Frame, CheckFrameTellsAWholeFrameFromACutOneAndFromNoise) {
+    using buslink::TFrameCheck;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        TFrameCheck check;
+        int length;
+    } cases[] = {
+        {"a frame", {0x44, 0x52, 0xF0, 0x10, 0x96}, TFrameCheck::Frame, 5},
+        {"a frame and more", {0x44, 0x52, 0xF0, 0x10, 0x96, 0x44}, TFrameCheck::Frame, 5},
+        {"no data bytes", {0x34, 0xF0, 0x52, 0x76}, TFrameCheck::Frame, 4},
+        {"eight data bytes", {0xB4, 0x52, 0xF0, 1, 2, 3, 4, 5, 6, 7, 8, 0x1A}, TFrameCheck::Frame,
+         12},
+        {"cut off", {0x64, 0x52, 0xF0, 0x22, 0xC9, 0xFE}, TFrameCheck::Incomplete, 0},
+        {"nothing", {}, TFrameCheck::Incomplete, 0},
+        {"low nibble not 4", {0x45, 0x52, 0xF0, 0x10, 0x97}, TFrameCheck::NotAFrame, 0},
+        {"nine data bytes", {0xC4, 0x52, 0xF0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0}, TFrameCheck::NotAFrame,
+         0},
+        {"fewer than no data bytes", {0x24, 0x52, 0xF0, 0x10, 0x96}, TFrameCheck::NotAFrame, 0},
+        {"wrong checksum", {0x44, 0x52, 0xF0, 0x10, 0x97}, TFrameCheck::NotAFrame, 0},
+    };
+    for (const Case& c : cases) {
+        int length = 0;
+        EXPECT_EQ(buslink::CheckFrame(c.bytes.data(), c.bytes.size(), length), c.check) << c.name;
+        EXPECT_EQ(length, c.length) << c.name;
+    }
+}

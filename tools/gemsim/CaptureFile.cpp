@@ -1,5 +1,8 @@
 #include "CaptureFile.h"
 
+#include "buslink/Frame.h"
+#include "platform/serial/CaptureFormat.h"
+
 #include <algorithm>
 
 #include <cmath>
@@ -10,9 +13,6 @@
 namespace gemsim {
 
 namespace {
-
-constexpr const char* FormatMark = "# dorvik-capture"; // and the version
-constexpr int FormatVersion = 1;
 
 struct DataLine {
     int number;
@@ -30,31 +30,22 @@ struct FoundFrame {
     std::size_t entry; // where its first byte came in
 };
 
-// The frames of a byte stream by the frame rule: low nibble of the header 4,
-// its high nibble the count of bytes before the checksum (3 to 11), checksum
-// the sum of those. A byte that starts no frame is skipped.
+// The frames of a byte stream by the link's frame rule; a byte that starts no
+// frame, or a frame cut off at the end, is skipped.
 std::vector<FoundFrame> FramesOf(const Stream& stream) {
     std::vector<FoundFrame> frames;
     const Bytes& b = stream.bytes;
     std::size_t at = 0;
     while (at < b.size()) {
-        const std::uint8_t header = b[at];
-        const std::size_t before = header >> 4;
-        if ((header & 0x0F) != 4 || before < 3 || before > 11 || at + before >= b.size()) {
+        int length = 0;
+        if (buslink::CheckFrame(b.data() + at, b.size() - at, length) !=
+            buslink::TFrameCheck::Frame) {
             ++at;
             continue;
         }
-        std::uint8_t sum = 0;
-        for (std::size_t i = 0; i < before; ++i)
-            sum = static_cast<std::uint8_t>(sum + b[at + i]);
-        if (sum != b[at + before]) {
-            ++at;
-            continue;
-        }
-        frames.push_back({Bytes(b.begin() + static_cast<std::ptrdiff_t>(at),
-                                b.begin() + static_cast<std::ptrdiff_t>(at + before + 1)),
-                          stream.entry[at]});
-        at += before + 1;
+        const auto first = b.begin() + static_cast<std::ptrdiff_t>(at);
+        frames.push_back({Bytes(first, first + length), stream.entry[at]});
+        at += static_cast<std::size_t>(length);
     }
     return frames;
 }
@@ -99,7 +90,7 @@ public:
     void Add(int number, double seconds, char direction, const Bytes& bytes) {
         const std::size_t entry = lines_.size();
         lines_.push_back({number, seconds});
-        Stream& stream = direction == 'T' ? written_ : read_;
+        Stream& stream = direction == captureformat::Written ? written_ : read_;
         for (std::uint8_t b : bytes) {
             stream.bytes.push_back(b);
             stream.entry.push_back(entry);
@@ -187,25 +178,26 @@ std::optional<Capture> ParseCapture(const std::string& text, std::string& error)
         const std::vector<std::string> words = Words(line);
         if (words.empty())
             continue;
-        if (words.size() >= 2 && words[0] == "#" && words[1] == "dorvik-capture") {
-            if (words.size() != 3 || words[2] != std::to_string(FormatVersion))
-                return fail("\"" + line + "\": this gemsim reads \"" + FormatMark + " " +
-                            std::to_string(FormatVersion) + "\" only");
+        if (words.size() >= 2 && words[0] == std::string(1, captureformat::NoteMark) &&
+            words[1] == captureformat::FormatName) {
+            if (words.size() != 3 || words[2] != std::to_string(captureformat::FormatVersion))
+                return fail("\"" + line + "\": this gemsim reads \"" + captureformat::HeaderText() +
+                            "\" only");
             session.Finish(capture);
             inSession = true;
             continue;
         }
         if (!inSession)
-            return fail(std::string("not a capture: it must begin with \"") + FormatMark + " " +
-                        std::to_string(FormatVersion) + "\"");
-        if (line[line.find_first_not_of(" \t")] == '#')
+            return fail("not a capture: it must begin with \"" + captureformat::HeaderText() + "\"");
+        if (line[line.find_first_not_of(" \t")] == captureformat::NoteMark)
             continue; // a note
         double seconds = 0;
         if (!ParseSeconds(words[0], seconds))
             return fail("\"" + words[0] + "\" is not a time in seconds");
         if (!session.Empty() && seconds < session.LastSeconds())
             return fail("the time " + words[0] + " is before the time of the line before it");
-        if (words.size() < 2 || (words[1] != "T" && words[1] != "R"))
+        const std::string written(1, captureformat::Written), read(1, captureformat::Read);
+        if (words.size() < 2 || (words[1] != written && words[1] != read))
             return fail(words.size() < 2
                             ? std::string("no direction (T or R) after the time")
                             : "\"" + words[1] + "\" is neither T (written) nor R (read)");
@@ -222,8 +214,7 @@ std::optional<Capture> ParseCapture(const std::string& text, std::string& error)
     }
     if (!inSession) {
         number = std::max(number, 1);
-        return fail(std::string("not a capture: it must begin with \"") + FormatMark + " " +
-                    std::to_string(FormatVersion) + "\"");
+        return fail("not a capture: it must begin with \"" + captureformat::HeaderText() + "\"");
     }
     session.Finish(capture);
     return capture;

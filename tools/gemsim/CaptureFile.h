@@ -1,13 +1,8 @@
 #pragma once
-// A capture of a bus session (dorvikctl --capture, DORVIK_CAPTURE) read back
-// as what the converter and the modules did: for every request frame the
-// tester wrote, whether its echo came back and which frames answered it, how
-// long after the request.
-//
-//   # dorvik-capture 1                       a session begins (one file may hold several)
-//   # ...                                    notes
-//   0.000000 T 44 52 F0 10 96                seconds, T written by the tester, hex bytes
-//   0.011873 R 44 52 F0 10 96                R read by the tester
+// A capture of a bus session (dorvikctl --capture, DORVIK_CAPTURE; its text in
+// platform/serial/CaptureFormat.h) read back as what the converter and the
+// modules did: for every request frame the tester wrote, whether its echo came
+// back and which frames answered it, how long after the request.
 //
 // The bytes read are taken as one stream per session, so a frame split over
 // two reads is whole again; bytes that make no frame (line noise) are left out.
