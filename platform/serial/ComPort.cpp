@@ -1,6 +1,6 @@
 #include "platform/serial/ComPort.h"
 
-#include "platform/serial/ComPortSerial.h"
+#include "platform/serial/SerialComPort.h"
 
 namespace platform {
 

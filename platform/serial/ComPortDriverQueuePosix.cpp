@@ -1,5 +1,5 @@
 // The COM port's one OS call, on POSIX systems: the driver's input queue of an open port.
-#include "platform/serial/ComPortSerial.h"
+#include "platform/serial/SerialComPort.h"
 
 #include <sys/ioctl.h>
 

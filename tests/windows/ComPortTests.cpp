@@ -2,7 +2,7 @@
 // pseudo-terminal with the bus simulator behind it, which echoes every frame
 // and answers the GEM's requests.
 #include "buslink/Frame.h"
-#include "platform/serial/ComPortSerial.h"
+#include "platform/serial/SerialComPort.h"
 #include "tests/windows/Check.h"
 #include "tests/windows/WindowsTests.h"
 

@@ -5,7 +5,7 @@
 // communication event, which some serial drivers (wine's on a
 // pseudo-terminal) never report.
 #include "platform/serial/ComPort.h"
-#include "platform/serial/ComPortSerial.h"
+#include "platform/serial/SerialComPort.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "platform/serial/ComPortSerial.h"
+#include "platform/serial/SerialComPort.h"
 
 #include "platform/os/AnsiText.h"
 #include "platform/serial/ComPortLock.h"
