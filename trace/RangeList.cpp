@@ -1,5 +1,6 @@
 #include "trace/RangeList.h"
 
+#include "platform/os/PresentPages.h"
 #include "platform/os/RegularFile.h"
 #include "trace/MapText.h"
 
@@ -12,10 +13,6 @@
 #include <new>
 #include <string_view>
 #include <unordered_map>
-
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 // Kept by the linker and never folded with another routine: its run-time
 // address against its offset in the map gives AddrDelta.
@@ -34,24 +31,6 @@ constexpr std::size_t ItemsPresentAhead = 64 * 1024 / sizeof(void*);
 // The most line entries reserved ahead (32 MiB of pointers); a bigger map
 // grows the list as it is read.
 constexpr std::uintmax_t MostReservedEntries = 4u << 20;
-
-// The readers fill fresh memory: tens of thousands of entries in blocks and
-// the list of their pointers. Touched page by page, every first touch is a
-// page fault, and on a virtual machine a few hundred of them cost more than
-// reading the whole map. Where the system offers it, the whole pages of a new
-// stretch are made present in one call instead; elsewhere, or when the call
-// fails, the pages come with their first touch as before.
-void makePresent(const void* from, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    const auto begin = (reinterpret_cast<std::uintptr_t>(from) + PageBytes - 1) & ~(PageBytes - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(from) + bytes) & ~(PageBytes - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-#else
-    (void)from;
-    (void)bytes;
-#endif
-}
 
 std::intptr_t markerAddress() {
     return reinterpret_cast<std::intptr_t>(&TextStart);
@@ -184,7 +163,9 @@ void TRangeList::makeItemsPresent(std::size_t upTo) {
     if (upTo <= presentItems_ || upTo > items_.capacity())
         return;
     const std::size_t ahead = std::min(items_.capacity(), upTo + ItemsPresentAhead);
-    makePresent(items_.data() + presentItems_, (ahead - presentItems_) * sizeof(void*));
+    // The readers fill fresh memory: tens of thousands of entries in blocks and
+    // the list of their pointers, made present a stretch at a time.
+    platform::MakePagesPresent(items_.data() + presentItems_, (ahead - presentItems_) * sizeof(void*));
     presentItems_ = ahead;
 }
 
@@ -216,7 +197,7 @@ template <class Entry> Entry* TRangeList::addInBlock() {
     std::size_t at = (blockUsed_ + alignof(Entry) - 1) / alignof(Entry) * alignof(Entry);
     if (blocks_.empty() || at + sizeof(Entry) > BlockBytes) {
         blocks_.emplace_back(new (std::align_val_t(PageBytes)) std::byte[BlockBytes]);
-        makePresent(blocks_.back().get(), BlockBytes);
+        platform::MakePagesPresent(blocks_.back().get(), BlockBytes);
         at = 0;
     }
     if (count_ == items_.size())

@@ -4,7 +4,7 @@
 
 namespace platform {
 
-// ComDevicePath: one file per OS (ComPortPosix.cpp, ComPortWindows.cpp).
+// ComDevicePath: one file per OS (ComDevicePathPosix.cpp, ComDevicePathWindows.cpp).
 
 std::unique_ptr<ComPort> OpenComPort(const std::string& name) {
     return OpenSerialComPort(ComDevicePath(name));

@@ -1,7 +1,8 @@
 #pragma once
 // A COM port device: what the bus link needs of the serial port. The real one
-// runs over Qt SerialPort; the link opens its ports through the opener it is
-// given, so tests hand it another device.
+// runs over Qt SerialPort on POSIX systems and over the serial calls of
+// kernel32 on Windows (SerialComPort.h); the link opens its ports through the
+// opener it is given, so tests hand it another device.
 #include <cstdint>
 #include <functional>
 #include <memory>

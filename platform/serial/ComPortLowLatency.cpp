@@ -3,20 +3,20 @@
 namespace platform {
 
 LowLatency::LowLatency(SerialDriverFlags& Driver, std::intptr_t Handle)
-    : FDriver(Driver), FHandle(Handle) {
-    const std::optional<int> flags = FDriver.Get(FHandle);
+    : driver_(Driver), handle_(Handle) {
+    const std::optional<int> flags = driver_.Get(handle_);
     if (!flags || (*flags & LowLatencyFlag))
         return; // nothing to ask, or already so
-    FTurnedOn = FDriver.Set(FHandle, *flags | LowLatencyFlag);
+    turnedOn_ = driver_.Set(handle_, *flags | LowLatencyFlag);
 }
 
 void LowLatency::Restore() {
-    if (!FTurnedOn)
+    if (!turnedOn_)
         return;
-    FTurnedOn = false;
+    turnedOn_ = false;
     // A device that went away refuses; there is nothing left to give back to.
-    if (const std::optional<int> flags = FDriver.Get(FHandle))
-        FDriver.Set(FHandle, *flags & ~LowLatencyFlag);
+    if (const std::optional<int> flags = driver_.Get(handle_))
+        driver_.Set(handle_, *flags & ~LowLatencyFlag);
 }
 
 } // namespace platform

@@ -35,15 +35,15 @@ public:
     LowLatency& operator=(const LowLatency&) = delete;
 
     // Whether this turned it on (it was off, and the driver took it).
-    bool TurnedOn() const { return FTurnedOn; }
+    bool TurnedOn() const { return turnedOn_; }
     // Gives back the driver's previous setting: only the one flag, so what
     // else changed meanwhile (the line speed) stays. Once.
     void Restore();
 
 private:
-    SerialDriverFlags& FDriver;
-    std::intptr_t FHandle;
-    bool FTurnedOn = false;
+    SerialDriverFlags& driver_;
+    std::intptr_t handle_;
+    bool turnedOn_ = false;
 };
 
 } // namespace platform

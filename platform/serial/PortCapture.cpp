@@ -22,105 +22,105 @@ std::string StartedText(const QDateTime& When) {
 class CapturedComPort final : public ComPort {
 public:
     CapturedComPort(std::unique_ptr<ComPort> Port, std::shared_ptr<PortCapture> Capture)
-        : FPort(std::move(Port)), FCapture(std::move(Capture)) {}
-    ~CapturedComPort() override { FCapture->Note("closed"); }
+        : port_(std::move(Port)), capture_(std::move(Capture)) {}
+    ~CapturedComPort() override { capture_->Note("closed"); }
 
     bool ApplyLineSettings(int baudRate) override {
-        const bool ok = FPort->ApplyLineSettings(baudRate);
-        FCapture->PortOpened(FName, FDevice, baudRate);
+        const bool ok = port_->ApplyLineSettings(baudRate);
+        capture_->PortOpened(name_, device_, baudRate);
         if (!ok)
-            FCapture->Note("the device refused some of the line settings");
+            capture_->Note("the device refused some of the line settings");
         return ok;
     }
 
     int Write(const std::uint8_t* data, int count) override {
         // Timed before the write: a synchronous write lasts as long as its bytes take on the line.
-        const double at = FCapture->Elapsed();
-        const int written = FPort->Write(data, count);
+        const double at = capture_->Elapsed();
+        const int written = port_->Write(data, count);
         if (written > 0)
-            FCapture->Bytes(captureformat::Written, data, written, at);
+            capture_->Bytes(captureformat::Written, data, written, at);
         if (written < count)
-            FCapture->Note("write took " + std::to_string(written < 0 ? 0 : written) + " of " +
+            capture_->Note("write took " + std::to_string(written < 0 ? 0 : written) + " of " +
                            std::to_string(count) + " bytes");
         return written;
     }
 
-    int BytesWaiting() override { return FPort->BytesWaiting(); }
+    int BytesWaiting() override { return port_->BytesWaiting(); }
 
     int Read(std::uint8_t* into, int maxCount) override {
-        const int read = FPort->Read(into, maxCount);
+        const int read = port_->Read(into, maxCount);
         if (read > 0)
-            FCapture->Bytes(captureformat::Read, into, read, FCapture->Elapsed());
+            capture_->Bytes(captureformat::Read, into, read, capture_->Elapsed());
         return read;
     }
 
     bool Failed() override {
-        const bool failed = FPort->Failed();
-        if (failed && !FFailedNoted) {
-            FFailedNoted = true;
-            FCapture->Note("the device went away");
+        const bool failed = port_->Failed();
+        if (failed && !failedNoted_) {
+            failedNoted_ = true;
+            capture_->Note("the device went away");
         }
         return failed;
     }
 
-    std::string FName;
-    std::string FDevice;
+    std::string name_;
+    std::string device_;
 
 private:
-    std::unique_ptr<ComPort> FPort;
-    std::shared_ptr<PortCapture> FCapture;
-    bool FFailedNoted = false;
+    std::unique_ptr<ComPort> port_;
+    std::shared_ptr<PortCapture> capture_;
+    bool failedNoted_ = false;
 };
 
 } // namespace
 
 PortCapture::PortCapture(std::string FileName, FailureReport Report)
-    : FFileName(std::move(FileName)), FReport(std::move(Report)) {
-    FFile.setFileName(FromFileName(FFileName));
+    : fileName_(std::move(FileName)), report_(std::move(Report)) {
+    file_.setFileName(FromFileName(fileName_));
     // Unbuffered: every line goes to the system in one write when it is made.
-    if (!FFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        if (FReport)
-            FReport(FFile.errorString().toStdString());
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        if (report_)
+            report_(file_.errorString().toStdString());
     }
 }
 
 double PortCapture::Elapsed() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
 }
 
 void PortCapture::WriteLine(const std::string& Line) {
-    if (!FFile.isOpen())
+    if (!file_.isOpen())
         return;
-    const qint64 written = FFile.write(Line.data(), static_cast<qint64>(Line.size()));
+    const qint64 written = file_.write(Line.data(), static_cast<qint64>(Line.size()));
     if (written == static_cast<qint64>(Line.size()))
         return;
-    const std::string why = written < 0 ? FFile.errorString().toStdString() : "disk full";
-    FFile.close();
-    if (FReport)
-        FReport(why);
+    const std::string why = written < 0 ? file_.errorString().toStdString() : "disk full";
+    file_.close();
+    if (report_)
+        report_(why);
 }
 
 void PortCapture::PortOpened(const std::string& Name, const std::string& Device, int BaudRate) {
     const std::string port =
         captureformat::NoteLine("port " + Name + " " + Device + " " + std::to_string(BaudRate) + " 8N1");
-    if (FStarted) {
+    if (started_) {
         WriteLine(port);
         return;
     }
-    FStarted = true;
-    FStart = std::chrono::steady_clock::now();
+    started_ = true;
+    start_ = std::chrono::steady_clock::now();
     WriteLine(captureformat::HeaderText() + "\n" + port +
               captureformat::NoteLine("started " + StartedText(QDateTime::currentDateTime())));
 }
 
 void PortCapture::Bytes(char Direction, const std::uint8_t* Data, int Count, double At) {
-    if (!FStarted || !FFile.isOpen())
+    if (!started_ || !file_.isOpen())
         return;
     WriteLine(captureformat::DataLine(At, Direction, Data, static_cast<std::size_t>(Count)));
 }
 
 void PortCapture::Note(const std::string& Text) {
-    if (FStarted)
+    if (started_)
         WriteLine(captureformat::NoteLine(Text));
 }
 
@@ -130,8 +130,8 @@ std::unique_ptr<ComPort> CaptureComPort(std::unique_ptr<ComPort> Port,
     if (!Port)
         return nullptr;
     auto captured = std::make_unique<CapturedComPort>(std::move(Port), std::move(Capture));
-    captured->FName = Name;
-    captured->FDevice = Device;
+    captured->name_ = Name;
+    captured->device_ = Device;
     return captured;
 }
 

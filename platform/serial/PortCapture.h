@@ -28,9 +28,9 @@ public:
     PortCapture(const PortCapture&) = delete;
     PortCapture& operator=(const PortCapture&) = delete;
 
-    const std::string& FileName() const { return FFileName; }
+    const std::string& FileName() const { return fileName_; }
     // False once the capture has stopped.
-    bool Writing() const { return FFile.isOpen(); }
+    bool Writing() const { return file_.isOpen(); }
 
     // A port opened with its line settings: the header at the first one,
     // "# port <name> <device> <baud> 8N1" at every one.
@@ -45,11 +45,11 @@ public:
 private:
     void WriteLine(const std::string& Line);
 
-    std::string FFileName;
-    FailureReport FReport;
-    QFile FFile;
-    bool FStarted = false;
-    std::chrono::steady_clock::time_point FStart;
+    std::string fileName_;
+    FailureReport report_;
+    QFile file_;
+    bool started_ = false;
+    std::chrono::steady_clock::time_point start_;
 };
 
 // The port Port, recording into Capture; Name and Device as the header names

@@ -1,5 +1,7 @@
 #pragma once
-// The COM port over Qt SerialPort.
+// The COM port on a device path, one file per OS: over Qt SerialPort on POSIX
+// systems (SerialComPortPosix.cpp), over kernel32 on Windows
+// (SerialComPortWindows.cpp).
 #include "platform/serial/ComPort.h"
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -50,15 +51,13 @@ std::vector<std::string> outputLines(const std::string& command) {
     return lines;
 }
 
-// The names the map leaves out: they would read as one of its landmarks.
-bool isLandmarkName(const std::string& name) {
-    if (name == "TextStart")
-        return false;
-    for (const char* landmark :
-         {"TextStart", "Line numbers for", "Program entry point", "Publics by Value"})
-        if (name.find(landmark) != std::string::npos)
-            return true;
-    return false;
+// The names of the programs compared that the map leaves out, since they would
+// read as one of its landmarks (the PE fixture's routine named after the
+// marker). Written out one by one rather than by mapgen's rule, so that a
+// fault in the rule shows as a difference.
+bool isLeftOutName(const std::string& name) {
+    static const std::set<std::string> leftOut = {"TextStartLater(int)"};
+    return leftOut.count(name) > 0;
 }
 
 } // namespace
@@ -101,7 +100,7 @@ Reading FromObjdump(const std::string& objdump, const std::string& executable) {
     Reading reading;
     auto addPublic = [&](std::uint64_t address, std::string name) {
         if (address < textStart || address - textStart > 0xFFFFFFFFu || name.empty() ||
-            isLandmarkName(name))
+            isLeftOutName(name))
             return;
         name.resize(std::min<std::size_t>(name.size(), 99));
         reading.publics.push_back({static_cast<std::uint32_t>(address - textStart), name});
