@@ -182,3 +182,58 @@ TEST(CaptureFailure, ACaptureThatCannotBeWrittenIsToldOnceAndTheReadGoesOn) {
     ASSERT_THAT(run.err, HasSubstr(told));
     EXPECT_EQ(run.err.find(told), run.err.rfind(told));
 }
+
+// A capture of `set 1 on` with the write's echo and answer cut out: played
+// back, the write never comes back from the bus. It is read back all the same,
+// as the window does, and the module tells whether it landed.
+TEST(CaptureReplayNoEcho, AWriteWhoseEchoNeverCameIsReadBackAndJudgedByTheModule) {
+    struct Case {
+        const char* name;
+        QStringList sim;
+        int status;
+        std::string told;
+        std::string outcome;
+    } cases[] = {
+        {"landed", {}, 0, "the module holds the new flags; its answer was lost.", "ok (answer lost)"},
+        {"kept", {"--ignore-writes"}, 3,
+         "the request for writing the flags never came back from the bus, and the module still "
+         "holds 81 40 00 00: the write did not land. Try again.",
+         "no echo"},
+    };
+    for (const Case& c : cases) {
+        ToolFolder recorded;
+        const QString capture = recorded.Path("set.capture");
+        {
+            GemSimProcess sim(QStringLiteral(DORVIK_GEMSIM_PATH));
+            ASSERT_TRUE(sim.Start(c.sim)) << c.name;
+            ASSERT_EQ(recorded.Run(sim, {"--capture", capture, "set", "1", "on"}).status,
+                      c.sim.isEmpty() ? 0 : 5)
+                << c.name;
+        }
+        // Every line read after the write request, up to the next request, goes.
+        QByteArray cut;
+        bool afterWrite = false;
+        for (const QByteArray& line : ReadFile(capture).split('\n')) {
+            const QList<QByteArray> words = line.split(' ');
+            if (words.size() > 1 && words[1] == "T")
+                afterWrite = line.contains(" T A4 52 F0 B1 01 55 ");
+            else if (afterWrite && words.size() > 1 && words[1] == "R")
+                continue;
+            cut += line + '\n';
+        }
+        QFile out(capture);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(cut);
+        out.close();
+
+        ToolFolder replayed;
+        GemSimProcess player(QStringLiteral(DORVIK_GEMSIM_PATH));
+        ASSERT_TRUE(player.Start({"--replay", capture})) << c.name;
+        const CtlRun run = replayed.Run(player, {"set", "1", "on"});
+        EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
+        EXPECT_THAT(run.err, HasSubstr(c.told)) << c.name;
+        const std::vector<std::string> history = replayed.History();
+        ASSERT_GE(history.size(), 2u) << c.name; // the read, the write (and a read-back that differs)
+        EXPECT_THAT(history[1], ::testing::EndsWith("\t" + c.outcome)) << c.name;
+    }
+}

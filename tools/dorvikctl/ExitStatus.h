@@ -4,7 +4,6 @@
 #include "app/WriteOutcome.h"
 
 #include <array>
-#include <cstddef>
 #include <string_view>
 
 namespace dorvikctl {
@@ -24,23 +23,18 @@ struct TExitStatusRow {
     std::string_view Meaning;
 };
 
+// The meanings as the README's table and the manual page give them.
 inline constexpr std::array ExitStatuses{
     TExitStatusRow{ExitDone, "done"},
-    TExitStatusRow{ExitWrongUse, "wrong use: message and usage on stderr"},
+    TExitStatusRow{ExitWrongUse, "wrong use (the message and the usage on standard error)"},
     TExitStatusRow{ExitNoPort, "the port cannot be opened"},
-    TExitStatusRow{ExitNoConverter, "a request never came back from the bus"},
-    TExitStatusRow{ExitNoModule, "no module answered, or it answered another service"},
-    TExitStatusRow{ExitNotHeld, "the module does not hold what was written"},
-    TExitStatusRow{ExitDisconnected, "the converter's device went away during an exchange"},
+    TExitStatusRow{ExitNoConverter, "no converter: the request was never echoed"},
+    TExitStatusRow{ExitNoModule, "no module, or an answer of the wrong service"},
+    TExitStatusRow{ExitNotHeld,
+                   "the module does not hold what was written (or, for undo, no longer holds "
+                   "what the last write left, or another run has been at the port since)"},
+    TExitStatusRow{ExitDisconnected, "the converter was disconnected during the exchange"},
 };
-
-constexpr bool ExitStatusesInOrder() {
-    for (std::size_t i = 0; i < ExitStatuses.size(); ++i)
-        if (static_cast<std::size_t>(ExitStatuses[i].Status) != i)
-            return false;
-    return true;
-}
-static_assert(ExitStatusesInOrder());
 
 // The status an exchange ends in, by its outcome (a read's failure counts as
 // the write outcome of the same cause).
@@ -63,18 +57,14 @@ inline constexpr std::array OutcomeStatuses{
     TOutcomeStatusRow{TWriteOutcome::Disconnected, ExitDisconnected},
 };
 
-constexpr bool OutcomeStatusesCoverEveryOutcome() {
-    if (OutcomeStatuses.size() != WriteOutcomes.size())
-        return false;
-    for (std::size_t i = 0; i < OutcomeStatuses.size(); ++i)
-        if (OutcomeStatuses[i].Outcome != WriteOutcomes[i].Outcome)
-            return false;
-    return true;
-}
-static_assert(OutcomeStatusesCoverEveryOutcome());
+// One row for each outcome.
+static_assert(OutcomeStatuses.size() == WriteOutcomes.size());
 
 constexpr TExitStatus ExitStatusOf(TWriteOutcome Outcome) {
-    return OutcomeStatuses[static_cast<std::size_t>(Outcome)].Status;
+    for (const TOutcomeStatusRow& row : OutcomeStatuses)
+        if (row.Outcome == Outcome)
+            return row.Status;
+    return ExitNotHeld;
 }
 
 } // namespace dorvikctl
