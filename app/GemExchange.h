@@ -24,7 +24,6 @@
 #include "platform/os/HeldSignals.h"
 
 #include <functional>
-#include <optional>
 #include <string>
 
 class TGemExchange {
@@ -41,7 +40,6 @@ public:
 
     TGemSession& Session() { return FSession; }
     const TGemSession& Session() const { return FSession; }
-    TConfigHistory& History() { return FHistory; }
 
     // A fresh read request to the GEM.
     static TBusMessage ReadRequest() { return TGemSession::ReadRequest(); }
@@ -83,14 +81,11 @@ public:
     TBusMessage& Request() { return FExchange.FSession.GemConfig; }
     // What the write carries, as it was built.
     const TBusMessage& Written() const { return FWritten; }
-    // The flags it was built on.
-    const TReadFlags& Before() const { return FBefore; }
 
     // Takes the link's result of the transfer: true when the module answered
     // the write. Anything else forgets the last read, since the module may or
     // may not hold the change.
     bool Answered(int Res);
-    int Res() const { return FRes; }
     // How the write ended by its own answer, before any read-back.
     TWriteOutcome AnswerOutcome() const { return FAnswer; }
 
@@ -112,6 +107,6 @@ private:
     bool FBuilt = false;
     TReadFlags FBefore{};
     TBusMessage FWritten{};
-    int FRes = 0;
+    int FRes = 0; // the link's result of the transfer
     TWriteOutcome FAnswer = TWriteOutcome::Pending;
 };

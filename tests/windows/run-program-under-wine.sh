@@ -72,12 +72,14 @@ window_named() {
     xdotool search --name "^$1\$" 2>/dev/null | head -1
 }
 
-# Ends a program the way closing its window does (WM_CLOSE), and waits for it.
+# Ends the program $2 of the folder $1 the way closing its window does
+# (WM_CLOSE), and waits for it.
 close_program() {
-    wine64 taskkill /im "$1" >/dev/null 2>&1 || true
+    wine64 taskkill /im "$2" >/dev/null 2>&1 || true
     # Wine's tasklist lists nothing here; a wine program shows in ps by its
-    # Unix path. Until it has ended, its files cannot be removed.
-    wait_for "! pgrep -fi '/$1( |\$)' >/dev/null" 30 || fail "$1 did not end"
+    # Unix path, this run's own folder in it: another run's copy on the same
+    # machine is not waited for. Until it has ended, its files cannot be removed.
+    wait_for "! pgrep -fi '$1/$2( |\$)' >/dev/null" 30 || fail "$2 did not end"
 }
 
 wine64 wineboot --init
@@ -138,8 +140,8 @@ echo "written: $written"
 wait_for "grep -qi '$written' '$STATE'" 10 || fail "gemsim does not hold $written: $(cat "$STATE")"
 import -window root "$ART/dorvik-written-under-wine.png"
 
-close_program dorvik.exe
-close_program traceview.exe
+close_program "$APP" dorvik.exe
+close_program "$APP" traceview.exe
 echo "trace records received:"
 cat "$WORK/trace.txt"
 grep -q $'\tSend: ' "$WORK/trace.txt" || fail "no trace record reached traceview.exe"
@@ -175,7 +177,7 @@ wine64 "$INSTALLED/dorvik.exe" >/dev/null 2>&1 &
 background+=($!)
 wait_for '[[ -n "$(window_named Dorvik)" ]]' 90 || fail "the installed dorvik.exe shows no window"
 import -window root "$ART/installed-dorvik-under-wine.png"
-close_program dorvik.exe
+close_program "$INSTALLED" dorvik.exe
 echo "the user's own line" >>"$INSTALLED/gem.dat"
 echo "the user's history" >>"$INSTALLED/gem-history.log"
 wine64 "$INSTALLED/Uninstall.exe" /S || fail "the uninstaller failed"
