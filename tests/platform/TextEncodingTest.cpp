@@ -1,6 +1,7 @@
 // gem.dat as users' editors write it: the encodings a names file is read in,
 // the rows they give, and a save in the encoding it was read in.
 #include "platform/forms/StringList.h"
+#include "platform/os/AnsiText.h"
 #include "platform/os/WholeFile.h"
 
 #include <QTemporaryDir>
@@ -106,7 +107,8 @@ TEST(NamesFileEncoding, ANulEndsItsLineOnlyAndAHugeLineIsCut) {
          {"x" + std::string(platform::TStringList::MaxLineLength - 1, '\xFC'), "fuel"},
          TTextEncoding::Utf8},
         {"plain ASCII", "radio\n", {"radio"}, TTextEncoding::CodePage},
-        {"a character beyond the code page", "\xE2\x82\xAC 5\n", {"? 5"}, TTextEncoding::Utf8},
+        {"a character beyond the code page", "\xCE\xA9 5\n", {"? 5"}, TTextEncoding::Utf8},
+        {"the euro sign, in the code page", "\xE2\x82\xAC 5\n", {"\x80 5"}, TTextEncoding::Utf8},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(platform::WriteWholeFile(path, c.bytes));
@@ -115,6 +117,60 @@ TEST(NamesFileEncoding, ANulEndsItsLineOnlyAndAHugeLineIsCut) {
         names.LoadFromFile(path, &found);
         EXPECT_EQ(Rows(names), c.rows) << c.name;
         EXPECT_EQ(found, c.encoding) << c.name;
+    }
+}
+
+// The Windows code page: bytes 0x80-0x9F are its typographic characters
+// (the five it leaves free stand for the control character of their number),
+// 0xA0-0xFF the Latin-1 letters; each reads as its character and writes back
+// as the same byte.
+TEST(CodePage, EveryHighByteReadsAsItsWindowsCharacterAndWritesBackAsTheSameByte) {
+    const char16_t* high = u"\u20AC\u0081\u201A\u0192\u201E\u2026\u2020\u2021"
+                           u"\u02C6\u2030\u0160\u2039\u0152\u008D\u017D\u008F"
+                           u"\u0090\u2018\u2019\u201C\u201D\u2022\u2013\u2014"
+                           u"\u02DC\u2122\u0161\u203A\u0153\u009D\u017E\u0178";
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        const std::string text(1, static_cast<char>(byte));
+        const char16_t expected = byte < 0xA0 ? high[byte - 0x80] : char16_t(byte);
+        EXPECT_EQ(platform::FromAnsi(text), QString(QChar(expected))) << std::hex << byte;
+        EXPECT_EQ(platform::ToAnsi(QString(QChar(expected))), text) << std::hex << byte;
+    }
+    // Outside the code page: U+0080 (the euro sign's byte holds the euro), Greek, CJK.
+    EXPECT_EQ(platform::ToAnsi(QString::fromUtf8("\xC2\x80 \xCE\xA9 \xE4\xB8\xAD")), "? ? ?");
+}
+
+// gem.dat in the code page with every byte from 0x80 to 0xFF is read and
+// saved back byte for byte; the same names in UTF-8 ("quotes", the euro sign,
+// dashes as an editor writes them) come back as the same UTF-8.
+TEST(CodePage, ANamesFileOfEveryHighByteIsSavedBackByteForByteInEitherEncoding) {
+    std::string codePage;
+    for (int byte = 0x80; byte <= 0xFF; ++byte)
+        codePage += static_cast<char>(byte);
+    codePage += "\r\n\x93quoted\x94 \x80 5 \x96 \x8A\x9E\r\n";
+    const QString text = platform::FromAnsi(codePage);
+    const struct {
+        const char* name;
+        std::string bytes;
+        TTextEncoding encoding;
+    } cases[] = {
+        {"Windows-1252", codePage, TTextEncoding::CodePage},
+        {"UTF-8", text.toUtf8().toStdString(), TTextEncoding::Utf8},
+    };
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("gem.dat").toStdString();
+    const std::string copy = dir.filePath("copy.dat").toStdString();
+    for (const auto& c : cases) {
+        ASSERT_TRUE(platform::WriteWholeFile(path, c.bytes));
+        platform::TStringList names;
+        TTextEncoding found = TTextEncoding::CodePage;
+        names.LoadFromFile(path, &found);
+        EXPECT_EQ(found, c.encoding) << c.name;
+        ASSERT_EQ(names.Count(), 2) << c.name;
+        EXPECT_EQ(names.Strings(1), "\x93quoted\x94 \x80 5 \x96 \x8A\x9E") << c.name;
+        names.SaveToFile(copy, found);
+        std::string written;
+        ASSERT_TRUE(platform::ReadWholeFile(copy, written));
+        EXPECT_EQ(written, c.bytes) << c.name;
     }
 }
 

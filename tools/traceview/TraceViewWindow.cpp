@@ -233,7 +233,7 @@ void TraceViewWindow::AddRow(const TraceRow& row) {
     takeCells({localTime(row), latin1(row.Symbol),
                latin1(row.UnitFile) + ":" + QString::number(row.LineNumber),
                QString("%1").arg(row.CodeOffset, 8, 16, QChar('0')).toUpper(),
-               QString::number(row.Level), latin1(row.MessageText)});
+               QString::number(row.Level), platform::FromAnsi(row.MessageText)});
 }
 
 void TraceViewWindow::takeCells(const QStringList& cells) {
