@@ -2,9 +2,49 @@
 # and the settings of the Debian package that cpack builds.
 if(NOT WIN32)
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/dorvik.desktop
+                ${CMAKE_SOURCE_DIR}/packaging/dorvik-traceview.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/dorvik.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+  # The PNG sizes icon themes look up (48 x 48 at least), drawn from the SVG.
+  find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+  set(DORVIK_ICON_SIZES 16 24 32 48 64 128 256)
+  set(icon_outputs "")
+  foreach(size IN LISTS DORVIK_ICON_SIZES)
+    set(icon ${CMAKE_BINARY_DIR}/icons/${size}x${size}/dorvik.png)
+    add_custom_command(
+      OUTPUT ${icon}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/${size}x${size}
+      COMMAND ${RSVG_CONVERT} -w ${size} -h ${size} -o ${icon} ${CMAKE_SOURCE_DIR}/packaging/dorvik.svg
+      DEPENDS ${CMAKE_SOURCE_DIR}/packaging/dorvik.svg
+      VERBATIM)
+    list(APPEND icon_outputs ${icon})
+    install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+  add_custom_target(dorvik_icons ALL DEPENDS ${icon_outputs})
+
+  # The AppStream metainfo that software centres list. Its screenshots are
+  # those of docs/ under the project's address, which whoever publishes the
+  # package names (-DDORVIK_HOMEPAGE=https://...); the default is a placeholder.
+  set(DORVIK_HOMEPAGE "https://dorvik.example.org" CACHE STRING
+      "The project's web address: the metainfo's homepage, its screenshots under <address>/docs/")
+  # A PNG's width and height are the big-endian words at bytes 16 and 20.
+  function(dorvik_png_size file prefix)
+    file(READ ${file} header OFFSET 16 LIMIT 8 HEX)
+    string(SUBSTRING "${header}" 0 8 width)
+    string(SUBSTRING "${header}" 8 8 height)
+    math(EXPR width "0x${width}")
+    math(EXPR height "0x${height}")
+    set(${prefix}_WIDTH ${width} PARENT_SCOPE)
+    set(${prefix}_HEIGHT ${height} PARENT_SCOPE)
+  endfunction()
+  dorvik_png_size(${CMAKE_SOURCE_DIR}/docs/screenshot.png DORVIK_SCREENSHOT)
+  dorvik_png_size(${CMAKE_SOURCE_DIR}/docs/traceview.png DORVIK_TRACEVIEW)
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/org.dorvik.Dorvik.metainfo.xml.in
+                 ${CMAKE_BINARY_DIR}/packaging/org.dorvik.Dorvik.metainfo.xml @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/org.dorvik.Dorvik.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 endif()
 
 # Whoever builds a package for others names themselves here
@@ -69,7 +109,7 @@ include(CPack)
 # first: here it builds none (`cmake --install` never builds anyway).
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(DORVIK_PACKAGED_TARGETS dorvik dorvikctl gemsim traceview dorvik_man_pages dorvik_changelog
-    dorvik_installed_names)
+    dorvik_installed_names dorvik_icons)
 if(WIN32)
   set(DORVIK_PACKAGE_GENERATOR -G ZIP)
 else()

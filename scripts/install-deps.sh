@@ -13,6 +13,8 @@ PACKAGES=(
   g++-mingw-w64-x86-64-posix
   xvfb xauth fonts-dejavu-core
   desktop-file-utils dpkg-dev lintian file scdoc man-db
+  # the PNG icons drawn from the SVG, and the check of the AppStream metainfo
+  librsvg2-bin appstream
   dbus at-spi2-core python3-gi gir1.2-atspi-2.0
   # the real screen reader, heard through its debug log in the end-to-end test
   orca

@@ -24,6 +24,9 @@ done
 contents="$(dpkg-deb -c "$deb")"
 for path in ./usr/bin/dorvik ./usr/bin/dorvik.map ./usr/share/applications/dorvik.desktop \
             ./usr/share/icons/hicolor/scalable/apps/dorvik.svg \
+            ./usr/share/icons/hicolor/48x48/apps/dorvik.png \
+            ./usr/share/applications/dorvik-traceview.desktop \
+            ./usr/share/metainfo/org.dorvik.Dorvik.metainfo.xml \
             ./usr/share/doc/dorvik/copyright ./usr/share/doc/dorvik/changelog.gz; do
   grep -q " $path\$" <<<"$contents" || fail "package lacks $path"
 done
