@@ -2,7 +2,8 @@
 # Builds the Debian package of this build tree into a temporary folder and
 # checks that its dependencies were taken from the binaries (the Qt serial port
 # library is linked by dorvik alone), that it holds what an install holds, that
-# lintian finds nothing but the reasoned overrides, and that the programs ship
+# lintian finds nothing but the reasoned overrides (and no hardening tag even
+# among its notes), and that the programs ship
 # stripped with their debug symbols in the -dbgsym package while the link map
 # still belongs to the shipped code; and that the installed programs run as
 # root leave the package's folders untouched (installed-root-run.sh).
@@ -34,8 +35,11 @@ done
 # lintian: no error and no warning; what it would say otherwise is listed in the
 # package's overrides with a reason.
 if command -v lintian >/dev/null; then
-  findings="$(lintian --tag-display-limit 0 "$deb" "$ddeb" 2>&1 | grep -E '^[EW]: ' || true)"
+  report="$(lintian -I --tag-display-limit 0 "$deb" "$ddeb" 2>&1 || true)"
+  findings="$(grep -E '^[EW]: ' <<<"$report" || true)"
   [[ -z "$findings" ]] || fail "lintian: $findings"
+  hardening="$(grep -E '^[EWI]: .*hardening-' <<<"$report" || true)"
+  [[ -z "$hardening" ]] || fail "lintian: $hardening"
 else
   fail "lintian not found (package lintian)"
 fi
@@ -53,6 +57,8 @@ id="$(build_id "$build/bin/dorvik")"
 [[ "$(build_id "$unpacked/usr/bin/dorvik")" == "$id" ]] || fail "the shipped dorvik is not the built one"
 cmp -s "$unpacked/usr/bin/dorvik.map" "$build/bin/dorvik.map" || fail "the shipped map differs from the built one"
 debug_contents="$(dpkg-deb -c "$ddeb")"
+modes="$(grep '\.debug$' <<<"$debug_contents" | awk '{print $1}' | sort -u)"
+[[ "$modes" == "-rw-r--r--" ]] || fail "the .debug files are not 0644: $modes"
 grep -q "usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" <<<"$debug_contents" ||
   fail "the -dbgsym package lacks the symbols of dorvik ($id)"
 "$(dirname "$0")/installed-root-run.sh" "$unpacked" || fail "the installed programs run as root"
