@@ -24,6 +24,10 @@ if(NOT WIN32)
   endforeach()
   add_custom_target(dorvik_icons ALL DEPENDS ${icon_outputs})
 
+  # dorvikctl's bash completion, where bash-completion loads it on demand.
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/dorvikctl.bash-completion
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME dorvikctl)
+
   # The AppStream metainfo that software centres list. Its screenshots are
   # those of docs/ under the project's address, which whoever publishes the
   # package names (-DDORVIK_HOMEPAGE=https://...); the default is a placeholder.

@@ -35,6 +35,7 @@ for page in dorvik dorvikctl gemsim traceview; do
 done
 
 expect share/applications/dorvik-traceview.desktop
+expect share/bash-completion/completions/dorvikctl
 # The PNG sizes icon themes look up, each of its own size.
 for size in 16 24 32 48 64 128 256; do
   icon="share/icons/hicolor/${size}x${size}/apps/dorvik.png"

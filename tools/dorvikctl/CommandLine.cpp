@@ -50,9 +50,14 @@ struct Declared {
     QCommandLineOption json{QStringList{"j", "json"}, "read, history: print JSON."};
     QCommandLineOption yes{QStringList{"y", "yes"}, "restore, undo: write without asking."};
     QCommandLineOption anyPort{"any-port", "restore: take an entry read on another port too."};
+    // For the bash completion: the row names `set` takes, one a line. Not
+    // for users, so not in --help.
+    QCommandLineOption completionRows{"completion-rows", "the row names set takes"};
 
     explicit Declared(toolcli::ToolCommandLine& CommandLine) {
-        for (const QCommandLineOption* option : {&port, &capture, &json, &yes, &anyPort})
+        completionRows.setFlags(QCommandLineOption::HiddenFromHelp);
+        for (const QCommandLineOption* option :
+             {&port, &capture, &json, &yes, &anyPort, &completionRows})
             CommandLine.Parser().addOption(*option);
         CommandLine.SetEpilogue(Epilogue);
     }
@@ -117,6 +122,12 @@ std::optional<TCommandLine> ParseCommandLine(const std::vector<std::string>& Arg
     line.Json = p.isSet(d.json);
     line.Yes = p.isSet(d.yes);
     line.AnyPort = p.isSet(d.anyPort);
+    if (p.isSet(d.completionRows)) {
+        line.Command = TCommandLine::TCommand::CompletionRows;
+        if (Request)
+            *Request = toolcli::Request::Run;
+        return line;
+    }
     std::vector<std::string> words;
     for (const QString& word : p.positionalArguments())
         words.push_back(word.toLocal8Bit().toStdString());

@@ -11,7 +11,8 @@
 namespace dorvikctl {
 
 struct TCommandLine {
-    enum class TCommand { Read, Set, Write, History, Restore, Undo, Ports };
+    // CompletionRows: the names `set` takes, for the shell's completion (--completion-rows).
+    enum class TCommand { Read, Set, Write, History, Restore, Undo, Ports, CompletionRows };
     TCommand Command = TCommand::Read;
     std::string Port = "COM2"; // COM1..COM4, or a device path
     std::string Capture;       // --capture FILE: every byte on the port, appended to FILE

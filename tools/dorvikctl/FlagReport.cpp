@@ -64,6 +64,14 @@ std::string FlagText(const TReadFlags& Flags, const TCheckListStrings& Names) {
     return out;
 }
 
+std::string RowNamesText(const TCheckListStrings& Names, int Rows) {
+    std::string out;
+    for (int row = 0; row < std::min(Names.Count(), Rows); ++row)
+        if (!Names.Strings(row).empty())
+            out += nameText(Names, row) + "\n";
+    return out;
+}
+
 std::string ChangedRowsText(const TReadFlags& Before, const TReadFlags& After,
                             const TCheckListStrings& Names) {
     std::string out;

@@ -15,6 +15,8 @@ std::string FlagText(const TReadFlags& Flags, const TCheckListStrings& Names);
 // Only the rows whose bit differs between Before and After.
 std::string ChangedRowsText(const TReadFlags& Before, const TReadFlags& After,
                             const TCheckListStrings& Names);
+// The names of rows 0 to Rows-1 that have one, one a line: what `set` takes.
+std::string RowNamesText(const TCheckListStrings& Names, int Rows);
 // {"port": "COM2", "flags": [129, 64, 0, 0, 0], "rows": [{"row": 0, "name": ..., "set": true},
 // ...]}
 std::string FlagJson(const std::string& Port, const TReadFlags& Flags,

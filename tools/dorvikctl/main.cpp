@@ -270,6 +270,10 @@ int main(int argc, char** argv) {
 
     TCheckListStrings names;
     LoadFlagRowNames(names);
+    if (line->Command == TCommand::CompletionRows) {
+        std::cout << RowNamesText(names, WritableRows);
+        return ExitDone;
+    }
     int row = -1;
     if (line->Command == TCommand::Set)
         if (const TExitStatus s = findRow(line->Row, names, row))
