@@ -23,5 +23,14 @@ done
 for page in "$bin"/../man/*.1.gz; do
   warnings="$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null || true)"
   [[ -z "$warnings" ]] || { echo "$(basename "$page"): $warnings"; status=1; }
+  # Markup that scdoc did not take shows as it was written: "COM_n_", "*read*".
+  text="$(LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$page" 2>/dev/null | col -b)"
+  stray="$(grep -nE '(^|[^[:alnum:]])_[[:alnum:](]|[[:alnum:])]_([^[:alnum:]]|$)|(^|[[:space:]])\*[[:alnum:]]|[[:alnum:]]\*([[:space:]]|$)' <<<"$text" || true)"
+  [[ -z "$stray" ]] || { echo "$(basename "$page"): stray markup: $stray"; status=1; }
+  grep -q '^SEE ALSO' <<<"$text" || { echo "$(basename "$page") has no SEE ALSO"; status=1; }
 done
+# dorvikctl(1) says where its files are and names the viewer.
+text="$(LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$bin/../man/dorvikctl.1.gz" 2>/dev/null | col -b)"
+grep -q '^FILES' <<<"$text" || { echo "dorvikctl(1) has no FILES"; status=1; }
+sed -n '/^SEE ALSO/,$p' <<<"$text" | grep -q 'traceview(1)' || { echo "dorvikctl(1) does not name traceview(1)"; status=1; }
 exit $status

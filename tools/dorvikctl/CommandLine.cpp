@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "ExitStatus.h"
 
 #include "app/ConfigHistory.h"
 #include "tools/cli/ToolCommandLine.h"
@@ -32,10 +33,16 @@ const QString Description =
     "set, write, restore and undo read first, write on what was read, read back and compare.\n"
     "restore and undo show the flags that change and ask \"Write these flags? [y/N]\" on the\n"
     "terminal; --yes writes without asking (needed when stdin is not a terminal).";
-const QString Epilogue =
-    "Exit status: 0 done; 1 wrong use; 2 the port cannot be opened; 3 no converter;\n"
-    "4 no module, or an answer of the wrong service; 5 the module does not hold what was\n"
-    "written.\n";
+// The table of exit statuses, one a line.
+QString epilogue() {
+    QString text = "Exit status:\n";
+    for (const TExitStatusRow& row : ExitStatuses)
+        text += QString("  %1  %2\n")
+                    .arg(static_cast<int>(row.Status))
+                    .arg(QString::fromUtf8(row.Meaning.data(),
+                                           static_cast<qsizetype>(row.Meaning.size())));
+    return text;
+}
 
 struct Declared {
     QCommandLineOption port{QStringList{"p", "port"},
@@ -59,7 +66,7 @@ struct Declared {
         for (const QCommandLineOption* option :
              {&port, &capture, &json, &yes, &anyPort, &completionRows})
             CommandLine.Parser().addOption(*option);
-        CommandLine.SetEpilogue(Epilogue);
+        CommandLine.SetEpilogue(epilogue());
     }
 };
 

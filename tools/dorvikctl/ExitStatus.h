@@ -23,17 +23,16 @@ struct TExitStatusRow {
     std::string_view Meaning;
 };
 
-// The meanings as the README's table and the manual page give them.
+// --help prints these lines as they stand; the manual page's EXIT STATUS and
+// the README's table begin each status with the same words (a test compares).
 inline constexpr std::array ExitStatuses{
     TExitStatusRow{ExitDone, "done"},
-    TExitStatusRow{ExitWrongUse, "wrong use (the message and the usage on standard error)"},
+    TExitStatusRow{ExitWrongUse, "wrong use, or a history that cannot be read"},
     TExitStatusRow{ExitNoPort, "the port cannot be opened"},
-    TExitStatusRow{ExitNoConverter, "no converter: the request was never echoed"},
-    TExitStatusRow{ExitNoModule, "no module, or an answer of the wrong service"},
-    TExitStatusRow{ExitNotHeld,
-                   "the module does not hold what was written (or, for undo, no longer holds "
-                   "what the last write left, or another run has been at the port since)"},
-    TExitStatusRow{ExitDisconnected, "the converter was disconnected during the exchange"},
+    TExitStatusRow{ExitNoConverter, "no converter: a request never came back from the bus"},
+    TExitStatusRow{ExitNoModule, "no module answered, or it answered another service"},
+    TExitStatusRow{ExitNotHeld, "the module does not hold what was written"},
+    TExitStatusRow{ExitDisconnected, "the converter was disconnected during an exchange"},
 };
 
 // The status an exchange ends in, by its outcome (a read's failure counts as
