@@ -10,12 +10,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <regex>
 #include <string>
@@ -34,6 +38,15 @@ using ::testing::MatchesRegex;
 using ::testing::Not;
 using ::testing::SizeIs;
 using ::testing::StartsWith;
+
+// The one JSON object of a run's stdout; an empty one when it is not one.
+QJsonObject JsonObject(const std::string& out) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(out), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << out;
+    EXPECT_TRUE(doc.isObject()) << out;
+    return doc.object();
+}
 
 class Dorvikctl : public ::testing::Test {
 protected:
@@ -114,13 +127,81 @@ TEST_F(Dorvikctl, ReadStartsReadsStopsAndPrintsTheFlagsAndOneLinePerRow) {
 }
 
 TEST_F(Dorvikctl, ReadJsonTakesTheRowNamesFromGemDat) {
-    WriteNames("radio\r\na \"quoted\" name\r\n");
+    // Names in the Windows code page come out as UTF-8 JSON strings.
+    WriteNames("radio\r\na \"quoted\" name\r\n\x93heated\x94 \x80\r\n");
     StartSim();
     const CtlRun run = Ctl({"read", "--json"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "{\"port\": \"COM2\", \"flags\": [129, 64, 0, 0, 0], \"rows\": ["
-                       "{\"row\": 0, \"name\": \"radio\", \"set\": true}, "
-                       "{\"row\": 1, \"name\": \"a \\\"quoted\\\" name\", \"set\": false}]}\n");
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1);
+    const QJsonObject read = JsonObject(run.out);
+    EXPECT_EQ(read.value("command").toString(), "read");
+    EXPECT_EQ(read.value("port").toString(), "COM2");
+    EXPECT_EQ(read.value("status").toInt(-1), 0);
+    EXPECT_EQ(read.value("result").toString(), "done");
+    EXPECT_EQ(read.value("flags").toArray(), (QJsonArray{129, 64, 0, 0, 0}));
+    EXPECT_EQ(read.value("rows").toArray(),
+              (QJsonArray{QJsonObject{{"row", 0}, {"name", "radio"}, {"set", true}},
+                          QJsonObject{{"row", 1}, {"name", "a \"quoted\" name"}, {"set", false}},
+                          QJsonObject{{"row", 2},
+                                      {"name", QString::fromUtf8("\u201Cheated\u201D \u20AC")},
+                                      {"set", false}}}));
+}
+
+// set, write, undo and restore print one object for their outcome: the flags
+// before, the ones written, the module's after, the rows that changed and the
+// write's outcome in the history's words; what a person reads goes to stderr.
+TEST_F(Dorvikctl, EveryWritingCommandPrintsOneJsonObjectOfItsOutcome) {
+    StartSim();
+    const struct {
+        QStringList args;
+        QJsonArray before, written, after;
+        const char* write;
+    } steps[] = {
+        {{"set", "3", "on", "--json"}, {129, 64, 0, 0, 0}, {137, 64, 0, 0}, {137, 64, 0, 0, 0},
+         "ok"},
+        {{"--json", "write", "89 40 00 00"}, {137, 64, 0, 0, 0}, {137, 64, 0, 0},
+         {137, 64, 0, 0, 0}, "unchanged"},
+        {{"write", "81 40 00 01", "-j"}, {137, 64, 0, 0, 0}, {129, 64, 0, 1}, {129, 64, 0, 1, 0},
+         "ok"},
+        {{"undo", "--yes", "--json"}, {129, 64, 0, 1, 0}, {137, 64, 0, 0}, {137, 64, 0, 0, 0},
+         "ok"},
+        {{"restore", "1", "--yes", "--json"}, {137, 64, 0, 0, 0}, {129, 64, 0, 0},
+         {129, 64, 0, 0, 0}, "ok"},
+    };
+    for (const auto& step : steps) {
+        const std::string what = step.args.join(' ').toStdString();
+        const CtlRun run = Ctl(step.args);
+        EXPECT_EQ(run.status, 0) << what << run.err;
+        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << what << run.out;
+        EXPECT_THAT(run.err, HasSubstr("before: ")) << what;
+        const QJsonObject outcome = JsonObject(run.out);
+        EXPECT_EQ(outcome.value("command").toString(), step.args[step.args[0] == "--json" ? 1 : 0])
+            << what;
+        EXPECT_EQ(outcome.value("result").toString(), "done") << what;
+        EXPECT_EQ(outcome.value("before").toArray(), step.before) << what;
+        EXPECT_EQ(outcome.value("written").toArray(), step.written) << what;
+        EXPECT_EQ(outcome.value("after").toArray(), step.after) << what;
+        EXPECT_EQ(outcome.value("write").toString(), step.write) << what;
+    }
+    const QJsonObject set = JsonObject(Ctl({"set", "3", "on", "--json"}).out);
+    EXPECT_EQ(set.value("row").toInt(), 3);
+    EXPECT_EQ(set.value("changed").toArray(),
+              (QJsonArray{QJsonObject{{"row", 3}, {"name", "headlamp washer available"}, {"set", true}}}));
+}
+
+TEST_F(Dorvikctl, PortsJsonListsComPortsAndDevices) {
+    StartSim();
+    const CtlRun run = Ctl({"ports", "--json"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const QJsonObject ports = JsonObject(run.out);
+    EXPECT_EQ(ports.value("result").toString(), "done");
+    const QJsonArray com = ports.value("com_ports").toArray();
+    ASSERT_EQ(com.size(), 4);
+    EXPECT_EQ(com[0].toObject().value("state").toString(), "missing");
+    EXPECT_EQ(com[1].toObject().value("name").toString(), "COM2");
+    EXPECT_EQ(com[1].toObject().value("device").toString(), sim_->PtyPath());
+    EXPECT_EQ(com[1].toObject().value("state").toString(), "present");
+    EXPECT_TRUE(ports.value("devices").isArray());
 }
 
 // Rows 40 and beyond have no flag: read lists the 40 that have one.
@@ -209,13 +290,22 @@ TEST_F(Dorvikctl, HistoryIsNumberedAndRestoreNShowsTheChangeAndWritesOnlyWhenCon
     // The same entries for a script: one JSON object a line, the bytes as numbers.
     CtlRun json = Ctl({"history", "--json"});
     EXPECT_EQ(json.status, 0) << json.err;
-    EXPECT_THAT(json.out,
-                MatchesRegex("\\{\"entry\": 1, \"time\": \"[^\"]+\", \"kind\": \"read\", \"port\": "
-                             "\"COM2 [^\"]+\", \"flags\": \\[129, 64, 0, 0, 0\\]\\}\n"
-                             "\\{\"entry\": 2, [^\n]*\"kind\": \"write\", [^\n]*\"before\": "
-                             "\\[129, 64, 0, 0\\], \"written\": \\[131, 64, 0, 0\\], "
-                             "\"outcome\": \"ok\"\\}\n"
-                             "(\\{\"entry\": [3456], [^\n]*\\}\n){4}"));
+    const QList<QByteArray> lines = QByteArray::fromStdString(json.out).trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 6) << json.out;
+    const QJsonObject first = JsonObject(lines[0].toStdString());
+    EXPECT_EQ(first.value("entry").toInt(), 1);
+    EXPECT_EQ(first.value("kind").toString(), "read");
+    EXPECT_THAT(first.value("port").toString().toStdString(), StartsWith("COM2 "));
+    EXPECT_FALSE(first.value("time").toString().isEmpty());
+    EXPECT_EQ(first.value("flags").toArray(), (QJsonArray{129, 64, 0, 0, 0}));
+    const QJsonObject write = JsonObject(lines[1].toStdString());
+    EXPECT_EQ(write.value("entry").toInt(), 2);
+    EXPECT_EQ(write.value("kind").toString(), "write");
+    EXPECT_EQ(write.value("before").toArray(), (QJsonArray{129, 64, 0, 0}));
+    EXPECT_EQ(write.value("written").toArray(), (QJsonArray{131, 64, 0, 0}));
+    EXPECT_EQ(write.value("outcome").toString(), "ok");
+    for (int i = 2; i < 6; ++i)
+        EXPECT_EQ(JsonObject(lines[i].toStdString()).value("entry").toInt(), i + 1);
     const int sent = Sent().size();
 
     // No terminal to ask on and no --yes: refused before the port is opened.
@@ -614,6 +704,27 @@ struct Failure {
 
 class DorvikctlFailure : public Dorvikctl, public ::testing::WithParamInterface<Failure> {};
 
+// The same failures with --json: stdout holds one object with the status the
+// run ends in, its name, and what was told on stderr; the status is the same.
+TEST_P(DorvikctlFailure, WithJsonPrintsOneObjectOfItsOutcome) {
+    static const std::map<int, QString> results{{1, "wrong-use"},   {2, "no-port"},
+                                                {3, "no-converter"}, {4, "no-module"},
+                                                {5, "not-held"},    {6, "disconnected"}};
+    const Failure& f = GetParam();
+    if (!f.sim.isEmpty())
+        StartSim(f.sim == QStringList{"-"} ? QStringList{} : f.sim);
+    const CtlRun run = Ctl(QStringList{"--json"} + f.args);
+    EXPECT_EQ(run.status, f.status) << run.err;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+    const QJsonObject outcome = JsonObject(run.out);
+    EXPECT_EQ(outcome.value("status").toInt(-1), f.status) << run.out;
+    EXPECT_EQ(outcome.value("result").toString(), results.at(f.status)) << run.out;
+    EXPECT_THAT(outcome.value("messages").toVariant().toStringList().join('\n').toStdString(),
+                HasSubstr(f.err));
+    if (f.status == 5) // what the module holds instead
+        EXPECT_EQ(outcome.value("after").toArray(), (QJsonArray{129, 64, 0, 0, 0}));
+}
+
 TEST_P(DorvikctlFailure, EndsWithItsStatusAndSaysWhatToTry) {
     const Failure& f = GetParam();
     if (!f.sim.isEmpty())
@@ -673,7 +784,6 @@ INSTANTIATE_TEST_SUITE_P(
             "UnknownRowName", DefaultSim, {"set", "no such row", "on"}, 1, "no row is named", true},
         Failure{"OnOrOffOnly", DefaultSim, {"set", "1", "maybe"}, 1, "set ROW on|off", true},
         Failure{"ThreeBytes", DefaultSim, {"write", "81 40 00"}, 1, "not four flag bytes", true},
-        Failure{"JsonWithWrite", DefaultSim, {"write", "81 40 00 00", "--json"}, 1, "--json", true},
         Failure{"RestoreNeedsAnEntry", DefaultSim, {"restore"}, 1, "restore N", true},
         Failure{"RestoreWithoutHistory",
                 DefaultSim,

@@ -17,12 +17,11 @@ const QString Description =
     "serial bus converter, as the Dorvik window does.\n"
     "\n"
     "Commands:\n"
-    "  read [--json]        start diagnostic mode, read the flags, stop; prints the five flag\n"
+    "  read                 start diagnostic mode, read the flags, stop; prints the five flag\n"
     "                       bytes and one line per row: number, [x] or [ ], name\n"
     "  set ROW on|off       set or clear one flag; ROW is a row number (0 to 31) or a row name\n"
     "  write \"B0 B1 B2 B3\"  write the four flag bytes a write carries (hex)\n"
-    "  history [--json]     print the history of configurations, numbered (--json: one\n"
-    "                       object a line)\n"
+    "  history              print the history of configurations, numbered\n"
     "  restore N [--any-port] [--yes]\n"
     "                       write back the flags of history entry N (a read, numbered as\n"
     "                       `history` prints them); an entry read on another port needs\n"
@@ -32,7 +31,9 @@ const QString Description =
     "  ports                list COM1..COM4 with their devices, and the serial devices found\n"
     "set, write, restore and undo read first, write on what was read, read back and compare.\n"
     "restore and undo show the flags that change and ask \"Write these flags? [y/N]\" on the\n"
-    "terminal; --yes writes without asking (needed when stdin is not a terminal).";
+    "terminal; --yes writes without asking (needed when stdin is not a terminal).\n"
+    "--json prints the outcome of any command as one JSON object on stdout, failures too,\n"
+    "with its exit status (history: one object an entry).";
 // The table of exit statuses, one a line.
 QString epilogue() {
     QString text = "Exit status:\n";
@@ -54,7 +55,8 @@ struct Declared {
                                "Append every byte written to and read from the port to FILE, "
                                "for gemsim --replay FILE.",
                                "FILE"};
-    QCommandLineOption json{QStringList{"j", "json"}, "read, history: print JSON."};
+    QCommandLineOption json{QStringList{"j", "json"},
+                            "Print the outcome as one JSON object (history: one an entry)."};
     QCommandLineOption yes{QStringList{"y", "yes"}, "restore, undo: write without asking."};
     QCommandLineOption anyPort{"any-port", "restore: take an entry read on another port too."};
     // For the bash completion: the row names `set` takes, one a line. Not
@@ -91,7 +93,10 @@ std::string HelpText() {
 }
 
 std::optional<TCommandLine> ParseCommandLine(const std::vector<std::string>& Args,
-                                             std::string& Error, toolcli::Request* Request) {
+                                             std::string& Error, toolcli::Request* Request,
+                                             bool* Json) {
+    if (Json)
+        *Json = false;
     toolcli::ToolCommandLine commandLine(Program, UsageLine, Description);
     const Declared d(commandLine);
     QStringList given{Program};
@@ -100,6 +105,9 @@ std::optional<TCommandLine> ParseCommandLine(const std::vector<std::string>& Arg
     const toolcli::Request asked = commandLine.Parse(given);
     if (Request)
         *Request = asked;
+    // The parser reads every option it knows, even beside an unknown one.
+    if (Json)
+        *Json = commandLine.Parser().isSet(d.json);
     Error.clear();
     if (asked == toolcli::Request::Help || asked == toolcli::Request::Version)
         return std::nullopt;
@@ -148,10 +156,6 @@ std::optional<TCommandLine> ParseCommandLine(const std::vector<std::string>& Arg
         Error = std::string("wrong arguments, use: dorvikctl ") + form;
         return std::nullopt;
     };
-    if (line.Json && command != "read" && command != "history") {
-        Error = "--json goes with read and history only";
-        return std::nullopt;
-    }
     if (line.Yes && command != "restore" && command != "undo") {
         Error = "--yes goes with restore and undo only";
         return std::nullopt;
@@ -162,7 +166,7 @@ std::optional<TCommandLine> ParseCommandLine(const std::vector<std::string>& Arg
     }
     if (command == "read") {
         if (arguments != 0)
-            return wrongCount("read [--json]");
+            return wrongCount("read");
         line.Command = TCommandLine::TCommand::Read;
     } else if (command == "set") {
         if (arguments != 2 || (words[2] != "on" && words[2] != "off"))
@@ -182,7 +186,7 @@ std::optional<TCommandLine> ParseCommandLine(const std::vector<std::string>& Arg
         line.Flags = *flags;
     } else if (command == "history") {
         if (arguments != 0)
-            return wrongCount("history [--json]");
+            return wrongCount("history");
         line.Command = TCommandLine::TCommand::History;
     } else if (command == "restore") {
         // No default entry: the history holds every vehicle ever read, so

@@ -16,7 +16,7 @@ struct TCommandLine {
     TCommand Command = TCommand::Read;
     std::string Port = "COM2"; // COM1..COM4, or a device path
     std::string Capture;       // --capture FILE: every byte on the port, appended to FILE
-    bool Json = false;         // read --json, history --json
+    bool Json = false;         // --json: one JSON object for the outcome (history: one an entry)
     std::string Row;           // set: a row number or a row name
     bool On = false;           // set: on or off
     TWrittenFlags Flags{};     // write: the four flag bytes
@@ -28,9 +28,12 @@ struct TCommandLine {
 // Args: the program's arguments, without its name. Nothing, with Error set,
 // when they do not make a command; nothing, with Error empty, for -h/--help
 // and --version. Request, when given, says which.
+// Json, when given, says whether --json was asked, even of a line that
+// makes no command (once its options could be read).
 std::optional<TCommandLine> ParseCommandLine(const std::vector<std::string>& Args,
                                              std::string& Error,
-                                             toolcli::Request* Request = nullptr);
+                                             toolcli::Request* Request = nullptr,
+                                             bool* Json = nullptr);
 
 std::string HelpText();
 

@@ -21,18 +21,22 @@ enum TExitStatus : int {
 struct TExitStatusRow {
     TExitStatus Status;
     std::string_view Meaning;
+    std::string_view Result; // --json: the outcome's name ("result")
 };
 
 // --help prints these lines as they stand; the manual page's EXIT STATUS and
 // the README's table begin each status with the same words (a test compares).
 inline constexpr std::array ExitStatuses{
-    TExitStatusRow{ExitDone, "done"},
-    TExitStatusRow{ExitWrongUse, "wrong use, or a history that cannot be read"},
-    TExitStatusRow{ExitNoPort, "the port cannot be opened"},
-    TExitStatusRow{ExitNoConverter, "no converter: a request never came back from the bus"},
-    TExitStatusRow{ExitNoModule, "no module answered, or it answered another service"},
-    TExitStatusRow{ExitNotHeld, "the module does not hold what was written"},
-    TExitStatusRow{ExitDisconnected, "the converter was disconnected during an exchange"},
+    TExitStatusRow{ExitDone, "done", "done"},
+    TExitStatusRow{ExitWrongUse, "wrong use, or a history that cannot be read", "wrong-use"},
+    TExitStatusRow{ExitNoPort, "the port cannot be opened", "no-port"},
+    TExitStatusRow{ExitNoConverter, "no converter: a request never came back from the bus",
+                   "no-converter"},
+    TExitStatusRow{ExitNoModule, "no module answered, or it answered another service",
+                   "no-module"},
+    TExitStatusRow{ExitNotHeld, "the module does not hold what was written", "not-held"},
+    TExitStatusRow{ExitDisconnected, "the converter was disconnected during an exchange",
+                   "disconnected"},
 };
 
 // The status an exchange ends in, by its outcome (a read's failure counts as

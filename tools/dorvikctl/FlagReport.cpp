@@ -1,5 +1,7 @@
 #include "FlagReport.h"
 
+#include "JsonReport.h"
+
 #include "app/ConfigHistory.h"
 #include "platform/os/AnsiText.h"
 
@@ -37,24 +39,6 @@ std::string rowLine(const TReadFlags& Flags, const TCheckListStrings& Names, int
     return head + nameText(Names, Row) + "\n";
 }
 
-std::string jsonString(const std::string& utf8) {
-    std::string out = "\"";
-    for (const char c : utf8) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 } // namespace
 
 std::string FlagText(const TReadFlags& Flags, const TCheckListStrings& Names) {
@@ -81,54 +65,56 @@ std::string ChangedRowsText(const TReadFlags& Before, const TReadFlags& After,
     return out;
 }
 
-std::string FlagJson(const std::string& Port, const TReadFlags& Flags,
-                     const TCheckListStrings& Names) {
-    std::string out = "{\"port\": " + jsonString(Port) + ", \"flags\": [";
-    for (std::size_t i = 0; i < Flags.size(); ++i)
-        out += (i ? ", " : "") + std::to_string(Flags[i]);
-    out += "], \"rows\": [";
-    for (int row = 0; row < flagRows(Names); ++row) {
-        out += row ? ", " : "";
-        out += "{\"row\": " + std::to_string(row) +
-               ", \"name\": " + jsonString(nameText(Names, row)) +
-               ", \"set\": " + (rowSet(Flags, row) ? "true" : "false") + "}";
-    }
-    return out + "]}\n";
-}
-
 namespace {
-template <std::size_t N> std::string jsonBytes(const std::array<std::uint8_t, N>& Bytes) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < N; ++i)
-        out += (i ? ", " : "") + std::to_string(Bytes[i]);
-    return out + "]";
+QJsonObject rowJson(const TReadFlags& Flags, const TCheckListStrings& Names, int Row) {
+    return QJsonObject{{"row", Row},
+                       {"name", JsonText(nameText(Names, Row))},
+                       {"set", rowSet(Flags, Row)}};
 }
 } // namespace
 
+QJsonObject FlagJson(const TReadFlags& Flags, const TCheckListStrings& Names) {
+    QJsonArray rows;
+    for (int row = 0; row < flagRows(Names); ++row)
+        rows.append(rowJson(Flags, Names, row));
+    return QJsonObject{{"flags", JsonBytes(Flags)}, {"rows", rows}};
+}
+
+QJsonArray ChangedRowsJson(const TReadFlags& Before, const TReadFlags& After,
+                           const TCheckListStrings& Names) {
+    QJsonArray rows;
+    for (int row = 0; row < flagRows(Names); ++row)
+        if (rowSet(Before, row) != rowSet(After, row))
+            rows.append(rowJson(After, Names, row));
+    return rows;
+}
+
 std::string HistoryEntryJson(int Number, const THistoryEntry& Entry) {
-    std::string out = "{\"entry\": " + std::to_string(Number);
+    QJsonObject entry{{"entry", Number}};
     switch (Entry.Kind) {
     case THistoryEntry::TKind::Read:
-        out += ", \"time\": " + jsonString(Entry.Time) +
-               ", \"kind\": \"read\", \"port\": " + jsonString(Entry.Port) +
-               ", \"flags\": " + jsonBytes(Entry.Flags);
+        entry.insert("time", JsonText(Entry.Time));
+        entry.insert("kind", "read");
+        entry.insert("port", JsonText(Entry.Port));
+        entry.insert("flags", JsonBytes(Entry.Flags));
         break;
     case THistoryEntry::TKind::Write:
-        out += ", \"time\": " + jsonString(Entry.Time) +
-               ", \"kind\": \"write\", \"port\": " + jsonString(Entry.Port) +
-               ", \"before\": " + jsonBytes(Entry.Before) +
-               ", \"written\": " + jsonBytes(Entry.Written) +
-               ", \"outcome\": " + jsonString(Entry.Outcome);
+        entry.insert("time", JsonText(Entry.Time));
+        entry.insert("kind", "write");
+        entry.insert("port", JsonText(Entry.Port));
+        entry.insert("before", JsonBytes(Entry.Before));
+        entry.insert("written", JsonBytes(Entry.Written));
+        entry.insert("outcome", JsonText(Entry.Outcome));
         if (Entry.Outcome == WriteOutcomeText(TWriteOutcome::Pending))
-            out += ", \"note\": " + jsonString(InterruptedText);
+            entry.insert("note", JsonText(InterruptedText));
         break;
     case THistoryEntry::TKind::Unknown:
         // Whatever the line holds, the JSON stays valid UTF-8.
-        out += ", \"kind\": \"unknown\", \"line\": " +
-               jsonString(QString::fromUtf8(Entry.Line).toUtf8().toStdString());
+        entry.insert("kind", "unknown");
+        entry.insert("line", JsonText(Entry.Line));
         break;
     }
-    return out + "}\n";
+    return JsonLine(entry);
 }
 
 } // namespace dorvikctl

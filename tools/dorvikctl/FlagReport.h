@@ -6,6 +6,9 @@
 
 #include "app/ConfigHistory.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+
 #include <string>
 
 namespace dorvikctl {
@@ -17,10 +20,11 @@ std::string ChangedRowsText(const TReadFlags& Before, const TReadFlags& After,
                             const TCheckListStrings& Names);
 // The names of rows 0 to Rows-1 that have one, one a line: what `set` takes.
 std::string RowNamesText(const TCheckListStrings& Names, int Rows);
-// {"port": "COM2", "flags": [129, 64, 0, 0, 0], "rows": [{"row": 0, "name": ..., "set": true},
-// ...]}
-std::string FlagJson(const std::string& Port, const TReadFlags& Flags,
-                     const TCheckListStrings& Names);
+// {"flags": [129, 64, 0, 0, 0], "rows": [{"row": 0, "name": ..., "set": true}, ...]}
+QJsonObject FlagJson(const TReadFlags& Flags, const TCheckListStrings& Names);
+// The rows whose bit differs between Before and After, as After has them.
+QJsonArray ChangedRowsJson(const TReadFlags& Before, const TReadFlags& After,
+                           const TCheckListStrings& Names);
 // One history entry as one line of JSON:
 // {"entry": 1, "time": "...", "kind": "read", "port": "COM2 /dev/ttyUSB0", "flags": [129, ...]}
 // {"entry": 2, "time": "...", "kind": "write", "port": ..., "before": [...], "written": [...],

@@ -1,5 +1,7 @@
 #include "GemLink.h"
 
+#include "JsonReport.h"
+
 #include "app/DisconnectedText.h"
 #include "buslink/GemProtocol.h"
 #include "buslink/Telvane.h"
@@ -47,33 +49,19 @@ bool isSerialDevice(const std::string& path) {
 }
 #endif
 
-// No window: the link's boxes (the input overflow is shown whatever
-// ShowErrors says) become lines on stderr, and Abort/Retry answers Abort.
-class StderrDialogs : public platform::Dialogs {
-public:
-    void ShowMessage(const std::string& text) override {
-        std::cerr << "dorvikctl: " << text << "\n";
-    }
-    platform::TModalResult MessageDlgAbortRetry(const std::string& text) override {
-        ShowMessage(text);
-        return platform::TModalResult::mrAbort;
-    }
-};
-
-StderrDialogs stderrDialogs;
-
-platform::TPlatformParts partsFor(const std::string& port, const std::string& captureFile) {
+platform::TPlatformParts partsFor(const std::string& port, const std::string& captureFile,
+                                  platform::Dialogs& dialogs, TJsonReport* report) {
     // The dialogs named here: the default, the window's boxes, is not linked.
-    platform::TPlatformParts parts{.dialogs = &stderrDialogs};
+    platform::TPlatformParts parts{.dialogs = &dialogs};
     // A device path is opened as it stands, whatever COM port number the link uses.
     if (isDevicePath(port))
         parts.openPort = [port](const std::string&) { return platform::OpenComPort(port); };
     if (!captureFile.empty()) {
         // A capture that cannot be written is told once; the exchange goes on without it.
         auto capture = std::make_shared<platform::PortCapture>(
-            captureFile, [captureFile](const std::string& why) {
-                std::cerr << "dorvikctl: could not write the capture " << captureFile << " (" << why
-                          << "); the exchange goes on without it.\n";
+            captureFile, [captureFile, report](const std::string& why) {
+                Tell(report, "could not write the capture " + captureFile + " (" + why +
+                                 "); the exchange goes on without it.");
             });
         parts.openPort = [open = parts.openPort, capture, port](const std::string& name) {
             const std::string named = isDevicePath(port) ? port : name;
@@ -86,12 +74,22 @@ platform::TPlatformParts partsFor(const std::string& port, const std::string& ca
 
 } // namespace
 
-TGemLink::TGemLink(std::string Port, const std::string& Capture)
-    : FPort(std::move(Port)), FLink(new T_Telvane(nullptr, partsFor(FPort, Capture))),
+void TGemLink::TStderrDialogs::ShowMessage(const std::string& Text) {
+    Tell(FReport, Text);
+}
+
+platform::TModalResult TGemLink::TStderrDialogs::MessageDlgAbortRetry(const std::string& Text) {
+    ShowMessage(Text);
+    return platform::TModalResult::mrAbort;
+}
+
+TGemLink::TGemLink(std::string Port, const std::string& Capture, TJsonReport* Report)
+    : FPort(std::move(Port)), FReport(Report), FDialogs(Report),
+      FLink(new T_Telvane(nullptr, partsFor(FPort, Capture, FDialogs, Report))),
       FExchange([this] { return HistoryPortText(FPort); },
-                [](const std::string& FileName, const std::string& Why) {
-                    std::cerr << "dorvikctl: could not write the history " << FileName << " ("
-                              << Why << "); the exchange goes on without it.\n";
+                [Report](const std::string& FileName, const std::string& Why) {
+                    Tell(Report, "could not write the history " + FileName + " (" + Why +
+                                     "); the exchange goes on without it.");
                 }) {
     // Failures are told on stderr by the caller, in words of its own.
     FLink->SetShowErrors(false);
@@ -105,9 +103,8 @@ TGemLink::~TGemLink() {
         FLink->StopDiagnostic(GemAddress, Res);
         // What was asked is done; only the stop is told.
         if (IsDisconnected(Res))
-            std::cerr << "dorvikctl: "
-                      << DisconnectedText(PortText(), "stopping diagnostic mode", Res, false)
-                      << " The module leaves it by itself once no keep-alive comes.\n";
+            Tell(FReport, DisconnectedText(PortText(), "stopping diagnostic mode", Res, false) +
+                              " The module leaves it by itself once no keep-alive comes.");
     }
     if (FRegistered)
         FLink->UnregisterModule(GemAddress);
@@ -120,7 +117,7 @@ std::string TGemLink::PortText() const {
 }
 
 TExitStatus TGemLink::Failed(TExitStatus Status, const std::string& What) const {
-    std::cerr << "dorvikctl: " << What << "\n";
+    Tell(FReport, What);
     return Status;
 }
 
@@ -277,6 +274,7 @@ TExitStatus TGemLink::Write(const TWrittenFlags& Flags) {
     // line goes to the history after the write's.
     const TExitStatus readBack = write.ReadBackWanted() ? Read(false) : ExitDone;
     const TWriteOutcome outcome = write.Complete();
+    FLastWrite = outcome;
     if (IsDisconnected(Res))
         return Disconnected(Res, "writing the flags", true);
     const TWriteOutcome answer = write.AnswerOutcome();
@@ -290,7 +288,7 @@ TExitStatus TGemLink::Write(const TWrittenFlags& Flags) {
                                     "is not known whether the module holds it.");
         return status;
     case TWriteOutcome::OkAnswerLost:
-        std::cerr << "dorvikctl: the module holds the new flags; its answer was lost.\n";
+        Tell(FReport, "the module holds the new flags; its answer was lost.");
         return status;
     case TWriteOutcome::Mismatch:
         if (answer == TWriteOutcome::Ok)

@@ -4,19 +4,24 @@
 // stderr in plain words and comes back as the exit status it gives.
 #include "ExitStatus.h"
 #include "app/GemExchange.h"
+#include "platform/widgets/Dialogs.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class T_Telvane;
 
 namespace dorvikctl {
 
+class TJsonReport;
+
 class TGemLink {
 public:
     // Port: COM1..COM4 or a device path. Capture: a file that gets every byte
-    // on the port (none when empty).
-    explicit TGemLink(std::string Port, const std::string& Capture = {});
+    // on the port (none when empty). Report: where --json keeps what is told.
+    explicit TGemLink(std::string Port, const std::string& Capture = {},
+                      TJsonReport* Report = nullptr);
     // Ends diagnostic mode if it was started here, and closes the port.
     ~TGemLink();
     TGemLink(const TGemLink&) = delete;
@@ -32,6 +37,8 @@ public:
     TExitStatus Write(const TWrittenFlags& Flags);
 
     const TGemSession& Session() const { return FExchange.Session(); }
+    // How the last Write ended; none before one was sent.
+    std::optional<TWriteOutcome> LastWriteOutcome() const { return FLastWrite; }
     // "COM2 (/dev/ttyS1)", or the device path alone.
     std::string PortText() const;
     const std::string& Port() const { return FPort; }
@@ -45,7 +52,22 @@ private:
     // How to name another device for a COM port; empty for a device path.
     std::string RenameHint() const;
 
+    // No window: the link's boxes (the input overflow is shown whatever
+    // ShowErrors says) become lines on stderr, and Abort/Retry answers Abort.
+    class TStderrDialogs : public platform::Dialogs {
+    public:
+        explicit TStderrDialogs(TJsonReport* Report) : FReport(Report) {}
+        void ShowMessage(const std::string& Text) override;
+        platform::TModalResult MessageDlgAbortRetry(const std::string& Text) override;
+
+    private:
+        TJsonReport* FReport;
+    };
+
     std::string FPort;
+    TJsonReport* FReport;
+    TStderrDialogs FDialogs;
+    std::optional<TWriteOutcome> FLastWrite;
     std::unique_ptr<T_Telvane> FLink;
     TGemExchange FExchange;
     bool FRegistered = false;

@@ -2,6 +2,8 @@
 
 #include "platform/serial/ComPort.h"
 
+#include <QJsonArray>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -210,6 +212,62 @@ std::string FormatPortList(const std::vector<ComPortEntry>& comPorts,
 
 std::string FormatPortList() {
     return FormatPortList(ListComPorts(), ListSerialDevices(SystemFolders{}));
+}
+
+namespace {
+
+const char* stateKey(DeviceState state) {
+    switch (state) {
+    case DeviceState::Missing:
+        return "missing";
+    case DeviceState::Present:
+        return "present";
+    case DeviceState::NoAccess:
+        return "no-access";
+    case DeviceState::NoHardware:
+        return "no-hardware";
+    }
+    return "";
+}
+
+QString text(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+} // namespace
+
+QJsonObject PortListJson(const std::vector<ComPortEntry>& comPorts,
+                         const std::vector<SerialDeviceEntry>& others) {
+    QJsonArray ports;
+    for (const ComPortEntry& port : comPorts)
+        ports.append(QJsonObject{{"name", text(port.name)},
+                                 {"device", text(port.device)},
+                                 {"from_environment", port.fromEnvironment},
+                                 {"resolved", text(port.resolved)},
+                                 {"state", stateKey(port.state)}});
+    QJsonArray devices;
+    for (const SerialDeviceEntry& device : others) {
+        QJsonObject entry{{"device", text(device.device)},
+                          {"state", stateKey(device.state)},
+                          {"driver", text(device.driver)},
+                          {"manufacturer", text(device.manufacturer)},
+                          {"description", text(device.description)},
+                          {"serial_number", text(device.serialNumber)}};
+        entry.insert("vendor_id", device.vendorId ? QJsonValue(text(Hex4(*device.vendorId)))
+                                                  : QJsonValue());
+        entry.insert("product_id", device.productId ? QJsonValue(text(Hex4(*device.productId)))
+                                                    : QJsonValue());
+        QJsonArray links;
+        for (const std::string& link : device.byIdLinks)
+            links.append(text(link));
+        entry.insert("by_id", links);
+        devices.append(entry);
+    }
+    return QJsonObject{{"com_ports", ports}, {"devices", devices}};
+}
+
+QJsonObject PortListJson() {
+    return PortListJson(ListComPorts(), ListSerialDevices(SystemFolders{}));
 }
 
 } // namespace dorvikctl

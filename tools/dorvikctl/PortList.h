@@ -2,6 +2,8 @@
 // What `dorvikctl ports` shows: COM1..COM4 with the device each maps to, then
 // the other serial devices of the machine, so a user sees what to pass with
 // --port or to put in DORVIK_COM<n>.
+#include <QJsonObject>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,5 +68,13 @@ std::string FormatPortList(const std::vector<ComPortEntry>& comPorts,
 
 // The whole listing of this machine, as `dorvikctl ports` prints it.
 std::string FormatPortList();
+
+// The same for --json: {"com_ports": [{"name", "device", "from_environment",
+// "resolved", "state"}], "devices": [{"device", "state", "driver", "vendor_id",
+// "product_id", "manufacturer", "description", "serial_number", "by_id"}]};
+// states "missing", "present", "no-access", "no-hardware", ids in hex as text.
+QJsonObject PortListJson(const std::vector<ComPortEntry>& comPorts,
+                         const std::vector<SerialDeviceEntry>& others);
+QJsonObject PortListJson();
 
 } // namespace dorvikctl

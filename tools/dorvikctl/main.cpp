@@ -5,6 +5,7 @@
 #include "ExitStatus.h"
 #include "FlagReport.h"
 #include "GemLink.h"
+#include "JsonReport.h"
 #include "PortList.h"
 #include "app/ConfigHistory.h"
 #include "app/FlagRowNames.h"
@@ -26,16 +27,33 @@ namespace {
 constexpr int WritableRows = gem::WrittenFlagBytes * 8; // a write carries rows 0 to 31
 constexpr int FlagRows = 8 * (8 - gem::FirstFlagByte);  // the record keeps rows 0 to 39
 
+// With --json, the one object this run prints for its outcome; none without.
+TJsonReport* Report = nullptr;
+
+// Where the lines for the person at the terminal go: stdout, but stderr with
+// --json, whose stdout holds the JSON alone.
+std::ostream& shown() {
+    return Report ? std::cerr : std::cout;
+}
+
 TExitStatus wrongUse(const std::string& what) {
     std::cerr << toolcli::WrongUseText("dorvikctl", what);
+    if (Report)
+        Report->Told(what);
     return ExitWrongUse;
+}
+
+// A line of advice after a finding, told without the program's name.
+void advise(const std::string& Text) {
+    std::cerr << Text << "\n";
+    if (Report)
+        Report->Told(Text);
 }
 
 // A history that cannot be read: the status of a wrong use, without the hint
 // at --help, which would not help.
 TExitStatus historyUnreadable(const TConfigHistory& History, const std::string& Why) {
-    std::cerr << "dorvikctl: cannot read the history " << History.FileName() << " (" << Why
-              << ").\n";
+    Tell(Report, "cannot read the history " + History.FileName() + " (" + Why + ").");
     return ExitWrongUse;
 }
 
@@ -126,20 +144,20 @@ TExitStatus undoEntry(const TCommandLine& Line, THistoryEntry& Chosen) {
         return wrongUse("the history " + history.FileName() + " holds no write on " + port +
                         " that changed the module: nothing to undo.");
     if (found.LaterNumber > 0) {
-        std::cerr << "dorvikctl: " << entryText(found.LaterNumber, found.Later)
-                  << " was made on " << port << " by another run after the write to undo, "
-                  << entryText(found.WriteNumber, found.Write)
-                  << ": the module may be another vehicle's now, or changed since. Nothing was "
-                     "written.\n";
+        Tell(Report, entryText(found.LaterNumber, found.Later) + " was made on " + port +
+                         " by another run after the write to undo, " +
+                         entryText(found.WriteNumber, found.Write) +
+                         ": the module may be another vehicle's now, or changed since. Nothing "
+                         "was written.");
         if (found.BeforeNumber > 0)
-            std::cerr << "If it is the same vehicle, `dorvikctl restore " << found.BeforeNumber
-                      << "` puts back the flags from before that write, "
-                      << FlagBytesText(found.Write.Before)
-                      << ", after showing what would change.\n";
+            advise("If it is the same vehicle, `dorvikctl restore " +
+                   std::to_string(found.BeforeNumber) +
+                   "` puts back the flags from before that write, " +
+                   FlagBytesText(found.Write.Before) + ", after showing what would change.");
         else
-            std::cerr << "If it is the same vehicle, `dorvikctl write \""
-                      << FlagBytesText(found.Write.Before)
-                      << "\"` puts back the flags from before that write.\n";
+            advise("If it is the same vehicle, `dorvikctl write \"" +
+                   FlagBytesText(found.Write.Before) +
+                   "\"` puts back the flags from before that write.");
         return ExitNotHeld;
     }
     Chosen = found.Write;
@@ -175,50 +193,78 @@ TReadFlags afterWrite(const TReadFlags& Read, const TWrittenFlags& Written) {
     return flags;
 }
 
+// --json: the flags read before, and those the module holds after a write.
+void reportFlags(const char* Key, const TReadFlags& Flags) {
+    if (Report)
+        Report->Set(Key, JsonBytes(Flags));
+}
+
+// --json: how the write ended, in the history's words, or why none was sent.
+void reportWrite(const TGemLink& Link, const char* NoWrite = nullptr) {
+    if (!Report)
+        return;
+    if (NoWrite)
+        Report->Set("write", NoWrite);
+    else if (const auto outcome = Link.LastWriteOutcome())
+        Report->Set("write", JsonText(std::string(WriteOutcomeText(*outcome))));
+    if (Link.Session().ConfigRead())
+        reportFlags("after", Link.Session().LastReadFlags());
+}
+
 // Restore and undo: read, show what changes, ask, write, read back.
 int writeWhenConfirmed(TGemLink& Link, const TCheckListStrings& Names, const TCommandLine& Line,
                        const THistoryEntry& Chosen) {
     if (const TExitStatus s = Link.Read())
         return s;
     const TReadFlags before = Link.Session().LastReadFlags();
+    reportFlags("before", before);
     TWrittenFlags target = WrittenPart(Chosen.Flags);
     if (Line.Command == TCommandLine::TCommand::Undo) {
         // A write whose outcome is not known (its tool was ended, or its
         // answer and read-back failed): the module tells whether it landed.
         if (Chosen.Landed() == TLanded::Unknown && WrittenPart(before) == Chosen.Before &&
             Chosen.Before != Chosen.Written) {
-            std::cout << "The last write on " << Chosen.Port << " (" << Chosen.Time << ", "
-                      << (Chosen.Outcome == WriteOutcomeText(TWriteOutcome::Pending)
-                              ? std::string(InterruptedText)
-                              : Chosen.Outcome)
-                      << ") did not land: the module holds the flags it was built on, "
-                      << FlagBytesText(Chosen.Before) << ". Nothing to undo.\n";
+            shown() << "The last write on " << Chosen.Port << " (" << Chosen.Time << ", "
+                    << (Chosen.Outcome == WriteOutcomeText(TWriteOutcome::Pending)
+                            ? std::string(InterruptedText)
+                            : Chosen.Outcome)
+                    << ") did not land: the module holds the flags it was built on, "
+                    << FlagBytesText(Chosen.Before) << ". Nothing to undo.\n";
+            reportWrite(Link, "nothing to undo");
             return ExitDone;
         }
         if (WrittenPart(before) != Chosen.Written) {
-            std::cerr << "dorvikctl: the module no longer holds what the last write on "
-                      << Chosen.Port << " (" << Chosen.Time << ") left, "
-                      << FlagBytesText(Chosen.Written) << ": it holds "
-                      << FlagBytesText(WrittenPart(before)) << ". Nothing was written.\n";
+            Tell(Report, "the module no longer holds what the last write on " + Chosen.Port +
+                             " (" + Chosen.Time + ") left, " + FlagBytesText(Chosen.Written) +
+                             ": it holds " + FlagBytesText(WrittenPart(before)) +
+                             ". Nothing was written.");
+            reportWrite(Link, "not written");
             return ExitNotHeld;
         }
         target = Chosen.Before;
     }
     const TReadFlags after = afterWrite(before, target);
-    std::cout << "before: " << FlagBytesText(before) << "\n"
-              << "after:  " << FlagBytesText(after) << "\n"
-              << ChangedRowsText(before, after, Names);
+    if (Report) {
+        Report->Set("written", JsonBytes(target));
+        Report->Set("changed", ChangedRowsJson(before, after, Names));
+    }
+    shown() << "before: " << FlagBytesText(before) << "\n"
+            << "after:  " << FlagBytesText(after) << "\n"
+            << ChangedRowsText(before, after, Names);
     if (after == before) {
-        std::cout << "The module already holds these flags; nothing to write.\n";
+        shown() << "The module already holds these flags; nothing to write.\n";
+        reportWrite(Link, "already held");
         return ExitDone;
     }
-    if (!Line.Yes && !AskToWrite(std::cout)) {
-        std::cout << "Nothing was written.\n";
+    if (!Line.Yes && !AskToWrite(shown())) {
+        shown() << "Nothing was written.\n";
+        reportWrite(Link, "declined");
         return ExitDone;
     }
     const TExitStatus status = Link.Write(target);
     if (status == ExitDone)
-        std::cout << "written: " << FlagBytesText(Link.Session().LastReadFlags()) << "\n";
+        shown() << "written: " << FlagBytesText(Link.Session().LastReadFlags()) << "\n";
+    reportWrite(Link);
     return status;
 }
 
@@ -228,14 +274,109 @@ int writeAndCompare(TGemLink& Link, const TCheckListStrings& Names,
     if (const TExitStatus s = Link.Read())
         return s;
     const TReadFlags before = Link.Session().LastReadFlags();
-    std::cout << "before: " << FlagBytesText(before) << "\n";
-    const TExitStatus status = Link.Write(Flags(Link.Session().GemConfig));
+    reportFlags("before", before);
+    shown() << "before: " << FlagBytesText(before) << "\n";
+    const TWrittenFlags written = Flags(Link.Session().GemConfig);
+    if (Report)
+        Report->Set("written", JsonBytes(written));
+    const TExitStatus status = Link.Write(written);
     if (Link.Session().ConfigRead()) {
         const TReadFlags after = Link.Session().LastReadFlags();
-        std::cout << "after:  " << FlagBytesText(after) << "\n"
-                  << ChangedRowsText(before, after, Names);
+        shown() << "after:  " << FlagBytesText(after) << "\n"
+                << ChangedRowsText(before, after, Names);
+        if (Report)
+            Report->Set("changed", ChangedRowsJson(before, after, Names));
     }
+    reportWrite(Link);
     return status;
+}
+
+const char* commandName(TCommandLine::TCommand Command) {
+    using TCommand = TCommandLine::TCommand;
+    switch (Command) {
+    case TCommand::Read:
+        return "read";
+    case TCommand::Set:
+        return "set";
+    case TCommand::Write:
+        return "write";
+    case TCommand::History:
+        return "history";
+    case TCommand::Restore:
+        return "restore";
+    case TCommand::Undo:
+        return "undo";
+    case TCommand::Ports:
+        return "ports";
+    case TCommand::CompletionRows:
+        break;
+    }
+    return "";
+}
+
+// The command after the command line was taken: the link lives here, so with
+// --json its stop and release are told before the report is printed.
+int run(const TCommandLine& Line, const TCheckListStrings& Names) {
+    using TCommand = TCommandLine::TCommand;
+    int row = -1;
+    if (Line.Command == TCommand::Set) {
+        if (const TExitStatus s = findRow(Line.Row, Names, row))
+            return s;
+        if (Report) {
+            Report->Set("row", row);
+            Report->Set("on", Line.On);
+        }
+    }
+    THistoryEntry chosen;
+    if (Line.Command == TCommand::Restore) {
+        if (Report)
+            Report->Set("entry", Line.Entry);
+        if (const TExitStatus s = restoreEntry(Line, chosen))
+            return s;
+    }
+    if (Line.Command == TCommand::Undo)
+        if (const TExitStatus s = undoEntry(Line, chosen))
+            return s;
+    const bool confirms = Line.Command == TCommand::Restore || Line.Command == TCommand::Undo;
+    if (confirms && !Line.Yes && !CanAsk())
+        return wrongUse("restore and undo write only when \"Write these flags? [y/N]\" is "
+                        "answered on a terminal, and stdin is not one. Nothing was written; "
+                        "add --yes to write without asking.");
+
+    TGemLink link(Line.Port, Line.Capture, Report);
+    if (const TExitStatus s = link.Open())
+        return s;
+    if (const TExitStatus s = link.StartDiagnostic())
+        return s;
+    switch (Line.Command) {
+    case TCommand::Read: {
+        if (const TExitStatus s = link.Read())
+            return s;
+        const TReadFlags flags = link.Session().LastReadFlags();
+        if (Report) {
+            const QJsonObject read = FlagJson(flags, Names);
+            for (auto it = read.begin(); it != read.end(); ++it)
+                Report->Set(it.key(), it.value());
+        } else {
+            std::cout << FlagText(flags, Names);
+        }
+        return ExitDone;
+    }
+    case TCommand::Set:
+        return writeAndCompare(link, Names, [&](const TBusMessage& read) {
+            // As a double-click on the row flips it: the bit set unless it is to be cleared.
+            TBusMessage changed = read;
+            ToggleConfigBit(changed, row, FirstFlagByte, Line.On ? csUnchecked : csChecked);
+            return TGemSession::WrittenFlagsOf(changed);
+        });
+    case TCommand::Write:
+        return writeAndCompare(link, Names, [&](const TBusMessage&) { return Line.Flags; });
+    case TCommand::Restore:
+    case TCommand::Undo:
+        return writeWhenConfirmed(link, Names, Line, chosen);
+    default:
+        return ExitWrongUse;
+    }
 }
 
 } // namespace
@@ -245,7 +386,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     toolcli::Request request = toolcli::Request::Run;
-    const std::optional<TCommandLine> line = ParseCommandLine(args, error, &request);
+    bool json = false;
+    const std::optional<TCommandLine> line = ParseCommandLine(args, error, &request, &json);
     if (request == toolcli::Request::Help) {
         std::cout << HelpText();
         return ExitDone;
@@ -254,16 +396,39 @@ int main(int argc, char** argv) {
         std::cout << toolcli::VersionText("dorvikctl");
         return ExitDone;
     }
+    std::optional<TJsonReport> report;
+    if (json) {
+        report.emplace(line ? commandName(line->Command) : "");
+        Report = &*report;
+        if (line && !line->Port.empty() && line->Command != TCommandLine::TCommand::History &&
+            line->Command != TCommandLine::TCommand::Ports)
+            report->Set("port", JsonText(line->Port));
+    }
+    // With --json, every outcome ends in its one object on stdout.
+    const auto finish = [&](int Status) {
+        if (report)
+            std::cout << report->Text(static_cast<TExitStatus>(Status));
+        return Status;
+    };
     if (!line)
-        return wrongUse(error);
+        return finish(wrongUse(error));
 
     using TCommand = TCommandLine::TCommand;
     switch (line->Command) {
     case TCommand::Ports:
+        if (report) {
+            const QJsonObject ports = PortListJson();
+            for (auto it = ports.begin(); it != ports.end(); ++it)
+                report->Set(it.key(), it.value());
+            return finish(ExitDone);
+        }
         std::cout << FormatPortList();
         return ExitDone;
-    case TCommand::History:
-        return history(line->Json);
+    case TCommand::History: {
+        // Its --json is one object an entry, as before; only a failure ends in a report.
+        const int status = history(line->Json);
+        return status == ExitDone ? status : finish(status);
+    }
     default:
         break;
     }
@@ -274,49 +439,5 @@ int main(int argc, char** argv) {
         std::cout << RowNamesText(names, WritableRows);
         return ExitDone;
     }
-    int row = -1;
-    if (line->Command == TCommand::Set)
-        if (const TExitStatus s = findRow(line->Row, names, row))
-            return s;
-    THistoryEntry chosen;
-    if (line->Command == TCommand::Restore)
-        if (const TExitStatus s = restoreEntry(*line, chosen))
-            return s;
-    if (line->Command == TCommand::Undo)
-        if (const TExitStatus s = undoEntry(*line, chosen))
-            return s;
-    const bool confirms = line->Command == TCommand::Restore || line->Command == TCommand::Undo;
-    if (confirms && !line->Yes && !CanAsk())
-        return wrongUse("restore and undo write only when \"Write these flags? [y/N]\" is "
-                        "answered on a terminal, and stdin is not one. Nothing was written; "
-                        "add --yes to write without asking.");
-
-    TGemLink link(line->Port, line->Capture);
-    if (const TExitStatus s = link.Open())
-        return s;
-    if (const TExitStatus s = link.StartDiagnostic())
-        return s;
-    switch (line->Command) {
-    case TCommand::Read: {
-        if (const TExitStatus s = link.Read())
-            return s;
-        const TReadFlags flags = link.Session().LastReadFlags();
-        std::cout << (line->Json ? FlagJson(line->Port, flags, names) : FlagText(flags, names));
-        return ExitDone;
-    }
-    case TCommand::Set:
-        return writeAndCompare(link, names, [&](const TBusMessage& read) {
-            // As a double-click on the row flips it: the bit set unless it is to be cleared.
-            TBusMessage changed = read;
-            ToggleConfigBit(changed, row, FirstFlagByte, line->On ? csUnchecked : csChecked);
-            return TGemSession::WrittenFlagsOf(changed);
-        });
-    case TCommand::Write:
-        return writeAndCompare(link, names, [&](const TBusMessage&) { return line->Flags; });
-    case TCommand::Restore:
-    case TCommand::Undo:
-        return writeWhenConfirmed(link, names, *line, chosen);
-    default:
-        return ExitWrongUse;
-    }
+    return finish(run(*line, names));
 }
