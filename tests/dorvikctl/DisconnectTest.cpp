@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -84,6 +86,32 @@ TEST_P(DorvikctlDisconnect, IsNamedAtOnceWithItsOwnStatus) {
     std::cout << "from the hang-up to the exit: " << toExit.count() << " ms\n";
     // One poll cycle, never a request's time-out (0.864 s).
     EXPECT_LT(toExit.count(), 864);
+}
+
+// With --json the same run ends in one object of its status; the stop's
+// disconnection, told as the link is let go, is in its messages too.
+TEST_P(DorvikctlDisconnect, WithJsonEndsInOneObjectOfItsStatus) {
+    const Step& step = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString program = dir.filePath("dorvikctl");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(DORVIK_DORVIKCTL_PATH), program));
+    QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+
+    HangingConverter converter(step.service, step.echoFirst);
+    ASSERT_FALSE(converter.Path().empty());
+    const CtlRun run = RunDorvikctl(program, QDir(dir.path()),
+                                    QString::fromStdString(converter.Path()),
+                                    QStringList{"--json"} + step.args);
+    EXPECT_EQ(run.status, step.status) << run.err;
+    const QJsonObject outcome = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
+    EXPECT_EQ(outcome.value("status").toInt(-1), step.status) << run.out;
+    EXPECT_EQ(outcome.value("result").toString(), step.status == 6 ? "disconnected" : "done")
+        << run.out;
+    EXPECT_THAT(outcome.value("messages").toVariant().toStringList().join('\n').toStdString(),
+                HasSubstr("was disconnected while " + step.told));
+    if (step.service == 0xB1)
+        EXPECT_EQ(outcome.value("write").toString(), "disconnected") << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
