@@ -61,5 +61,22 @@ modes="$(grep '\.debug$' <<<"$debug_contents" | awk '{print $1}' | sort -u)"
 [[ "$modes" == "-rw-r--r--" ]] || fail "the .debug files are not 0644: $modes"
 grep -q "usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" <<<"$debug_contents" ||
   fail "the -dbgsym package lacks the symbols of dorvik ($id)"
+# A purge removes the gem.dat and history that earlier versions wrote beside
+# the programs (and a save's leftover); a remove keeps them.
+control="$out/control"
+dpkg-deb -e "$deb" "$control"
+[[ -x "$control/postrm" ]] || fail "the package has no postrm"
+purged="$out/purged"
+for action in remove purge; do
+  mkdir -p "$purged/usr/bin"
+  touch "$purged/usr/bin/gem.dat" "$purged/usr/bin/gem-history.log" \
+        "$purged/usr/bin/gem.dat.dorvik-save-AbC123.tmp" "$purged/usr/bin/other"
+  DPKG_ROOT="$purged" sh "$control/postrm" "$action" || fail "postrm $action failed"
+  left="$(cd "$purged/usr/bin" && ls | tr '\n' ' ')"
+  if [[ $action == purge ]]; then want="other "; else want="gem-history.log gem.dat gem.dat.dorvik-save-AbC123.tmp other "; fi
+  [[ "$left" == "$want" ]] || fail "after postrm $action: $left"
+  rm -rf "$purged"
+done
+
 "$(dirname "$0")/installed-root-run.sh" "$unpacked" || fail "the installed programs run as root"
 exit $status
