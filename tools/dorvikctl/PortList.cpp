@@ -29,18 +29,28 @@ std::string Hex4(unsigned id) {
     return text;
 }
 
+// Each state as the listing shows it and as --json names it.
+struct StateWords {
+    DeviceState state;
+    const char* shown;
+    const char* key;
+};
+constexpr StateWords States[] = {
+    {DeviceState::Missing, "missing", "missing"},
+    {DeviceState::Present, "present", "present"},
+    {DeviceState::NoAccess, "present, no read/write permission (the dialout group)", "no-access"},
+    {DeviceState::NoHardware, "no hardware", "no-hardware"},
+};
+
+const StateWords& WordsOf(DeviceState state) {
+    for (const StateWords& words : States)
+        if (words.state == state)
+            return words;
+    return States[0];
+}
+
 const char* StateText(DeviceState state) {
-    switch (state) {
-    case DeviceState::Missing:
-        return "missing";
-    case DeviceState::Present:
-        return "present";
-    case DeviceState::NoAccess:
-        return "present, no read/write permission (the dialout group)";
-    case DeviceState::NoHardware:
-        return "no hardware";
-    }
-    return "";
+    return WordsOf(state).shown;
 }
 
 std::string PaddedTo(std::string text, std::size_t width) {
@@ -216,20 +226,6 @@ std::string FormatPortList() {
 
 namespace {
 
-const char* stateKey(DeviceState state) {
-    switch (state) {
-    case DeviceState::Missing:
-        return "missing";
-    case DeviceState::Present:
-        return "present";
-    case DeviceState::NoAccess:
-        return "no-access";
-    case DeviceState::NoHardware:
-        return "no-hardware";
-    }
-    return "";
-}
-
 QString text(const std::string& s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
@@ -244,11 +240,11 @@ QJsonObject PortListJson(const std::vector<ComPortEntry>& comPorts,
                                  {"device", text(port.device)},
                                  {"from_environment", port.fromEnvironment},
                                  {"resolved", text(port.resolved)},
-                                 {"state", stateKey(port.state)}});
+                                 {"state", WordsOf(port.state).key}});
     QJsonArray devices;
     for (const SerialDeviceEntry& device : others) {
         QJsonObject entry{{"device", text(device.device)},
-                          {"state", stateKey(device.state)},
+                          {"state", WordsOf(device.state).key},
                           {"driver", text(device.driver)},
                           {"manufacturer", text(device.manufacturer)},
                           {"description", text(device.description)},
