@@ -57,13 +57,20 @@ std::vector<std::string> HistoryOf(const QDir& Folder) {
     return lines;
 }
 
+// A copy of dorvikctl in Dir, which keeps its gem.dat and history; empty on failure.
+QString CopyOfDorvikctl(const QTemporaryDir& Dir) {
+    const QString program = Dir.filePath("dorvikctl");
+    if (!Dir.isValid() || !QFile::copy(QStringLiteral(DORVIK_DORVIKCTL_PATH), program))
+        return {};
+    QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+    return program;
+}
+
 TEST_P(DorvikctlDisconnect, IsNamedAtOnceWithItsOwnStatus) {
     const Step& step = GetParam();
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString program = dir.filePath("dorvikctl");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(DORVIK_DORVIKCTL_PATH), program));
-    QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+    const QString program = CopyOfDorvikctl(dir);
+    ASSERT_FALSE(program.isEmpty());
 
     HangingConverter converter(step.service, step.echoFirst);
     ASSERT_FALSE(converter.Path().empty());
@@ -93,10 +100,8 @@ TEST_P(DorvikctlDisconnect, IsNamedAtOnceWithItsOwnStatus) {
 TEST_P(DorvikctlDisconnect, WithJsonEndsInOneObjectOfItsStatus) {
     const Step& step = GetParam();
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString program = dir.filePath("dorvikctl");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(DORVIK_DORVIKCTL_PATH), program));
-    QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+    const QString program = CopyOfDorvikctl(dir);
+    ASSERT_FALSE(program.isEmpty());
 
     HangingConverter converter(step.service, step.echoFirst);
     ASSERT_FALSE(converter.Path().empty());
