@@ -16,7 +16,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 spec = importlib.util.spec_from_file_location("screen_reader",
@@ -52,6 +51,15 @@ def spoken(log):
         return []
 
 
+def log_tail(log, lines=8):
+    """The last lines of Orca's debug log, for a step that gave up."""
+    try:
+        with open(log, encoding="utf-8", errors="replace") as f:
+            return f.read().splitlines()[-lines:]
+    except OSError as e:
+        return [f"no log: {e}"]
+
+
 def orca_ready(log):
     """Orca has started listening: it logs its start-up and, at its end, what it says."""
     with open(log, encoding="utf-8", errors="replace") as f:
@@ -81,11 +89,17 @@ def main(dorvik, gemsim, keep_log=None):
                    XDG_DATA_HOME=os.path.join(home, ".local", "share"))
 
         # Orca first, as on a desktop where it runs before the program starts.
-        start([sys.executable, "-c", ORCA_LINE_BUFFERED, log, "-u",
-               os.path.join(home, "orca")], env=env, stdout=subprocess.DEVNULL,
-              stderr=subprocess.DEVNULL)
-        sr.wait_for("Orca to start", lambda: os.path.exists(log) and os.path.getsize(log) > 0)
-        sr.wait_for("Orca to be ready", lambda: orca_ready(log))
+        orca = start([sys.executable, "-c", ORCA_LINE_BUFFERED, log, "-u",
+                      os.path.join(home, "orca")], env=env, stdout=subprocess.DEVNULL,
+                     stderr=subprocess.DEVNULL)
+
+        def orca_seen():
+            state = "running" if orca.poll() is None else f"ended with {orca.returncode}"
+            return {"orca": state, "log": log_tail(log)}
+
+        sr.wait_for("Orca to start", lambda: os.path.exists(log) and os.path.getsize(log) > 0,
+                    seen=orca_seen)
+        sr.wait_for("Orca to be ready", lambda: orca_ready(log), seen=orca_seen)
 
         app = sr.app_of(sr.start_dorvik(start, dorvik, work, NAMES, dict(env, DORVIK_COM2=link)))
         sr.wait_for("the flag list", lambda: sr.find(
@@ -94,19 +108,15 @@ def main(dorvik, gemsim, keep_log=None):
 
         results = []
 
-        def step(what, key, expect, timeout=20.0):
+        def step(what, key, expect, timeout=sr.DEADLINE):
             before = len(spoken(log))
             Atspi.generate_keyboard_event(KEYS[key], None, Atspi.KeySynthType.SYM)
-            end = time.monotonic() + timeout
-            said = []
-            while time.monotonic() < end:
-                sr.pump()
-                said = spoken(log)[before:]
-                if expect(" ".join(said)):
-                    results.append((what, key, said))
-                    return said
-                time.sleep(0.1)
-            raise sr.Failure(f"{what}: after {key} Orca said {said}")
+            said = sr.wait_for(f"{what} (after {key})",
+                               lambda: (lambda s: s if expect(" ".join(s)) else None)(
+                                   spoken(log)[before:]),
+                               timeout=timeout, seen=lambda: spoken(log)[before:])
+            results.append((what, key, said))
+            return said
 
         # The focus starts in the port chooser; round the tab order once.
         step("Tab to Edit...", "Tab", lambda s: "Edit..." in s)
