@@ -28,7 +28,8 @@ NAMES = [f"flag {i:02d}" for i in range(40)]
 KEYS = {"Tab": 0xFF09, "Down": 0xFF54, "Return": 0xFF0D, "F5": 0xFFC2}
 
 # Orca's own start, with its debug log opened line buffered (it opens it
-# fully buffered, and the last lines would wait in the buffer).
+# fully buffered, and the last lines would wait in the buffer), and blind to
+# other Orcas.
 ORCA_LINE_BUFFERED = """
 import builtins, runpy, sys
 log = sys.argv[1]
@@ -39,7 +40,12 @@ def open_line_buffered(file, mode="r", *args, **kw):
     return real_open(file, mode, *args, **kw)
 builtins.open = open_line_buffered
 sys.argv = ["orca", "--debug-file", log] + sys.argv[2:]
-runpy.run_path("/usr/bin/orca", run_name="__main__")
+# Orca will not start while any other Orca of this user runs on the machine,
+# even one on another display and bus (another test's, another user session's
+# of the same account): this one, alone on its own bus, minds only itself.
+orca = runpy.run_path("/usr/bin/orca", run_name="orca_start")
+orca["main"].__globals__["otherOrcas"] = lambda: []
+sys.exit(orca["main"]())
 """
 
 
