@@ -1,18 +1,22 @@
-"""Ends the running Dorvik with SIGKILL while its write is on the wire, and
-checks that the write is on record all the same.
+"""Ends the running Dorvik by a signal while its write is on the wire, and
+checks what the history holds afterwards.
 
 Runs inside a private session bus and X server (atspi-end-to-end.sh
 --kill-mid-write): starts the accessibility bus, gemsim behind COM2 with its
 answers 600 ms late and a frame log, and a copy of dorvik beside a gem.dat of
 its own (its history, gem-history.log, goes there too). The toggle's action
 starts the diagnostic and reads the flags; the "Toggle" action of row 1
-writes them. A watcher kills the window the moment gemsim's log shows the
-write request, before its answer can come. The history must then hold the
-write (81 40 00 00 -> 83 40 00 00) as "pending", which `dorvikctl history`
-shows as interrupted, and gemsim holds the flags written: the write landed,
-and a later undo will find it.
+writes them. A watcher sends the signal the moment gemsim's log shows the
+write request, before its answer can come; gemsim then holds the flags
+written (the write landed).
 
-Usage: kill-mid-write.py DORVIK GEMSIM DORVIKCTL
+KILL (the default): nothing runs after it. The history must hold the write
+(81 40 00 00 -> 83 40 00 00) as "pending", written ahead, which `dorvikctl
+history` shows as interrupted, so a later undo reads the module to decide.
+TERM: the window holds it until the write, its read-back and their history
+lines are done, then ends by it: the write "ok" and the read of 83 40.
+
+Usage: kill-mid-write.py DORVIK GEMSIM DORVIKCTL [KILL|TERM]
 """
 import os
 import shutil
@@ -33,17 +37,18 @@ Atspi = sr.Atspi
 NAMES = [f"flag {i:02d}" for i in range(16)]
 WRITE = "RX A4 52 F0 B1 01 55 83 40 00 00"  # the write request as gemsim logs it
 
-# Polls gemsim's frame log and kills the window at the write's first frame;
-# a process of its own, so the kill does not wait for the action's call.
+# Polls gemsim's frame log and signals the window at the write's first frame;
+# a process of its own, so the signal does not wait for the action's call.
 WATCHER = """
 import os, signal, sys, time
 log, pid, marker, write = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 end = time.monotonic() + float(sys.argv[5])
+signum = getattr(signal, "SIG" + sys.argv[6])
 while time.monotonic() < end:
     try:
         with open(log) as f:
             if write in f.read():
-                os.kill(pid, signal.SIGKILL)
+                os.kill(pid, signum)
                 open(marker, "w").write("killed")
                 sys.exit(0)
     except OSError:
@@ -53,7 +58,8 @@ sys.exit(1)
 """
 
 
-def main(dorvik, gemsim, dorvikctl):
+def main(dorvik, gemsim, dorvikctl, signame="KILL"):
+    signum = getattr(signal, "SIG" + signame)
     work = tempfile.mkdtemp(prefix="dorvik-kill-")
     children = []
 
@@ -95,16 +101,16 @@ def main(dorvik, gemsim, dorvikctl):
 
         marker = os.path.join(work, "killed")
         watcher = start([sys.executable, "-c", WATCHER, frames, str(proc.pid), marker, WRITE,
-                         str(sr.DEADLINE)])
+                         str(sr.DEADLINE), signame])
         try:
             Atspi.Action.do_action(rows[1], 0)
         except Exception:  # noqa: BLE001 -- the window may die while the call is out
             pass
-        sr.wait_for("the window to be killed as its write went out",
+        sr.wait_for(f"the window to end by SIG{signame} sent as its write went out",
                     lambda: proc.poll() is not None,
                     seen=lambda: {"watcher": watcher.poll(), "history": lines()})
-        if not os.path.exists(marker):
-            raise sr.Failure(f"the window ended by itself ({proc.returncode}) before its write")
+        if not os.path.exists(marker) or proc.returncode != -signum:
+            raise sr.Failure(f"the window ended by itself ({proc.returncode}), not by the signal")
 
         def held():
             try:
@@ -116,9 +122,15 @@ def main(dorvik, gemsim, dorvikctl):
         # The write landed: the module holds it even though nobody saw its answer.
         sr.wait_for("gemsim to hold the write", lambda: held()[:1] == ["83"], seen=held)
         writes = [l for l in lines() if "\twrite\t" in l]
+        outcome = "pending" if signum == signal.SIGKILL else "ok"
         if len(writes) != 1 or "81 40 00 00 -> 83 40 00 00" not in writes[0] \
-                or writes[0].split("\t")[-1].strip() != "pending":
-            raise sr.Failure(f"the history does not hold the write as pending: {lines()}")
+                or writes[0].split("\t")[-1].strip() != outcome:
+            raise sr.Failure(f"the history does not hold the write as {outcome}: {lines()}")
+        if signum != signal.SIGKILL:
+            if "\t83 40 00 00 00\t" not in lines()[-1]:
+                raise sr.Failure(f"the read-back is not the last line: {lines()}")
+            print(f"ended by SIG{signame} after the write and its read-back:", lines()[-2:])
+            return 0
         # The history as dorvikctl beside the same files lists it.
         shutil.copy(dorvikctl, work)
         listed = subprocess.run([os.path.join(work, os.path.basename(dorvikctl)), "history"],
@@ -138,4 +150,4 @@ def main(dorvik, gemsim, dorvikctl):
 
 
 if __name__ == "__main__":
-    sys.exit(main(*sys.argv[1:4]))
+    sys.exit(main(*sys.argv[1:5]))
