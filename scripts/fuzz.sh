@@ -27,6 +27,9 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export TMPDIR="$PWD/$BUILD_DIR/fuzz-tmp"
 rm -rf "$TMPDIR" "$BUILD_DIR/fuzz-runs"
 mkdir -p "$TMPDIR" "$BUILD_DIR/fuzz-runs"
+# Crash inputs of earlier runs stay where they are; only this run's count.
+started="$BUILD_DIR/fuzz-runs/started"
+touch "$started"
 
 # One target: its own working corpus (the seeds and what it finds), its log,
 # and its crash inputs.
@@ -41,7 +44,7 @@ run_target() {
   local runs
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   local found
-  found=$(find "$crashes" -type f | sort)
+  found=$(find "$crashes" -type f -newer "$started" | sort)
   if [[ $status == 0 && -z $found ]]; then
     echo "fuzz target $name: ${runs:-0} runs, 0 crashes"
   else
