@@ -18,6 +18,8 @@ PACKAGES=(
   dbus at-spi2-core python3-gi gir1.2-atspi-2.0
   # the real screen reader, heard through its debug log in the end-to-end test
   orca
+  # the fuzz targets (scripts/fuzz.sh): clang with libFuzzer and the sanitizers' run time
+  clang-16 libfuzzer-16-dev
 )
 if (($# > 0)); then PACKAGES=("$@"); fi
 

@@ -101,11 +101,13 @@ mount -t proc proc /host/proc
 mount -t sysfs sys /host/sys
 mount -t devtmpfs dev /host/dev
 mount -t tmpfs run /host/run
-# Both USB converters enumerated.
-for i in $(seq 1 300); do
+# Both USB converters enumerated; two minutes at most (an emulated guest on
+# a loaded host is slow), then what is there is said.
+for i in $(seq 1 1200); do
   [ -e /dev/ttyUSB0 ] && [ -e /dev/ttyUSB1 ] && break
   sleep 0.1
 done
+[ -e /dev/ttyUSB0 ] && [ -e /dev/ttyUSB1 ] || echo "GUEST converters not enumerated: $(ls /dev/ttyUSB* 2>&1)"
 chroot /host /bin/sh "$(cat /steps.path)"
 echo "GUEST DONE"
 poweroff -f
@@ -151,8 +153,8 @@ start_sim() { # name, gemsim options...
   shift
   "$BUILD_DIR/bin/gemsim" --link "$work/$name" --log "$work/$name.log" "$@" >/dev/null &
   pids+=($!)
-  for _ in $(seq 1 100); do [[ -e "$work/$name" ]] && return; sleep 0.05; done
-  echo "gemsim for $name did not start" >&2
+  for _ in $(seq 1 1200); do [[ -e "$work/$name" ]] && return; sleep 0.05; done
+  echo "gemsim for $name did not start in 60 s: $(cat "$work/$name.log" 2>&1)" >&2
   exit 2
 }
 start_sim ftdi

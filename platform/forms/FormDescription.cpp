@@ -41,9 +41,29 @@ public:
     }
 
 private:
+    // Objects and lists inside each other: no form nests more than a few
+    // deep, and a text nested deeper is refused before the recursion could
+    // overflow the stack.
+    static constexpr int MaxNesting = 100;
+
     const std::string& s_;
     size_t pos_ = 0;
     int line_ = 1;
+    int depth_ = 0;
+
+    class Nested {
+    public:
+        explicit Nested(Parser& p) : p_(p) {
+            if (++p_.depth_ > MaxNesting)
+                p_.Fail("Nested more than " + std::to_string(MaxNesting) + " deep");
+        }
+        ~Nested() { --p_.depth_; }
+        Nested(const Nested&) = delete;
+        Nested& operator=(const Nested&) = delete;
+
+    private:
+        Parser& p_;
+    };
 
     [[noreturn]] void Fail(const std::string& what) const {
         throw EFormError("Line " + std::to_string(line_) + ": " + what);
@@ -104,6 +124,7 @@ private:
     }
 
     TFormObject ParseObject() {
+        const Nested nested(*this);
         const std::string keyword = Ident();
         TFormObject obj;
         if (EqualsNoCase(keyword, "inherited"))
@@ -246,6 +267,7 @@ private:
         if (c == '-' || c == '+' || std::isdigit(static_cast<unsigned char>(c)))
             return Number();
         if (c == '(') {
+            const Nested nested(*this);
             ++pos_;
             TFormValue list = TFormValue::MakeList();
             for (;;) {

@@ -324,6 +324,23 @@ TEST_F(ConfigHistoryFile, AWriteLeftPendingIsTheWriteUndoLooksAt) {
     EXPECT_EQ(found.LaterNumber, 0);
 }
 
+// A write whose request never came back from the bus may have reached the
+// module all the same (the echo lost on the way back): nothing was read back,
+// so undo looks at it and lets the module tell.
+TEST_F(ConfigHistoryFile, AWriteWithoutEchoMayHaveLandedAndIsTheWriteUndoLooksAt) {
+    const TReadFlags before{0x81, 0x40, 0, 0, 0};
+    const TBusMessage write = WriteOf(before, {0x85, 0x40, 0, 0});
+    ASSERT_TRUE(history_.RecordWriteAhead(Port, before, write));
+    TWriteOutcome outcome = TWriteOutcome::NoEcho;
+    ASSERT_TRUE(history_.RecordWriteAndReadBack(Port, before, write, TGemSession{}, outcome));
+    EXPECT_EQ(outcome, TWriteOutcome::NoEcho);
+    TUndoFinding found;
+    ASSERT_TRUE(history_.FindUndo(Port, found));
+    EXPECT_EQ(found.WriteNumber, 2);
+    EXPECT_EQ(found.Write.Outcome, "no echo");
+    EXPECT_EQ(found.Write.Landed(), TLanded::Unknown);
+}
+
 // Undo reverts the last write of a port only when no other run has read or
 // written the port since: the module may be another car's by then.
 TEST_F(ConfigHistoryFile, UndoFindsTheLastWriteOfThePortAndTheFirstEntryOfAnotherRunAfterIt) {

@@ -10,6 +10,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <vector>
 
@@ -136,3 +138,24 @@ TEST_F(GemExchange, AHistoryThatCannotBeWrittenIsToldOnce) {
 }
 
 } // namespace
+
+// A tool asked to end before its write went out (the signal came while an
+// outer step held it) builds, records and sends no write, whichever way the
+// write is given; the tool ends by the signal once the outer hold ends.
+using GemExchangeDeathTest = GemExchange;
+TEST_F(GemExchangeDeathTest, AWriteAfterTheEndWasAskedIsNeitherBuiltNorRecorded) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto endedFirst = [this](bool row) {
+        Read({0x81, 0x40, 0, 0, 0});
+        {
+            const platform::THeldSignals outer;
+            ::raise(SIGTERM);
+            const bool built = row ? TGemWrite(exchange_, 1, csUnchecked).Built()
+                                   : TGemWrite(exchange_, TWrittenFlags{0x83, 0x40, 0, 0}).Built();
+            std::fprintf(stderr, "built %d, %zu history lines\n", built, HistoryLines().size());
+        }
+        std::fprintf(stderr, "not ended\n");
+    };
+    EXPECT_EXIT(endedFirst(true), ::testing::KilledBySignal(SIGTERM), "built 0, 0 history lines");
+    EXPECT_EXIT(endedFirst(false), ::testing::KilledBySignal(SIGTERM), "built 0, 0 history lines");
+}

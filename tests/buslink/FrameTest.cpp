@@ -109,6 +109,9 @@ TEST(Frame, ExtractionOfNoiseSplitFramesAndBadHeaders) {
          {0x04, 0x04, 0x04, 0x04, 0x04},
          {TExtract::Dropped, TExtract::NoFrame},
          4},
+        // A low nibble other than 4 never starts a frame, even with a valid length and checksum.
+        {"header 0x45", {0x45, 0x52, 0xF0, 0x10, 0x97}, {TExtract::Dropped, TExtract::NoFrame}, 4},
+        {"header 0x40", {0x40, 0x52, 0xF0, 0x10, 0x92}, {TExtract::Dropped, TExtract::NoFrame}, 4},
         // Headers announcing fewer than 0 or more than 8 data bytes, with a matching checksum.
         {"header 0x14", {0x14, 0x14, 0x00, 0x00, 0x00}, {TExtract::Dropped, TExtract::NoFrame}, 4},
         {"header 0x24", {0x24, 0x52, 0x76, 0x00, 0x00}, {TExtract::Dropped, TExtract::NoFrame}, 4},

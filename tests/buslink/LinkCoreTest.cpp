@@ -179,6 +179,19 @@ TEST_F(CoreTest, EchoMarksEveryEqualRequestAndReplyGoesToTheOldestUnanswered) {
     EXPECT_TRUE(QueueOf(0x52).empty());
 }
 
+// A reply belongs to the module that sent it: a frame to the tester from
+// another address (a module nobody registered) answers no request.
+TEST_F(CoreTest, AFrameFromAnotherAddressAnswersNoRequest) {
+    core.RegisterModule(0x52, now);
+    Queue(0x52, {0x3F});
+    Run({
+        {{}, KeepAlive, {"queued"}},
+        {KeepAlive, {}, {"echoed"}},
+        {FrameOf(0xF0, 0x60, {0x7F, 0x01}), {}, {"echoed"}},
+        {FrameOf(0xF0, 0x52, {0x7F, 0x02}), {}, {"answered 7F 02"}},
+    });
+}
+
 // A keep-alive has no waiter: answered, it is done at once and freed in the
 // same cycle, and the next reply reaches the request behind it. While it is
 // unanswered and the oldest, a reply goes to it.

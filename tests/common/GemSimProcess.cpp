@@ -34,7 +34,9 @@ bool GemSimProcess::Start(const QStringList& args, int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
     while (!process_.canReadLine()) {
         if (deadline.hasExpired() || process_.state() != QProcess::Running) {
-            error_ = "gemsim printed no path: " +
+            error_ = "gemsim printed no path within " + QString::number(timeoutMs / 1000) +
+                     " s (" + (process_.state() == QProcess::Running ? "running" : "ended") +
+                     "): " +
                      QString::fromLocal8Bit(process_.readAllStandardError());
             Stop();
             return false;

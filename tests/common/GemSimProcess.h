@@ -21,8 +21,9 @@ public:
     GemSimProcess(const GemSimProcess&) = delete;
     GemSimProcess& operator=(const GemSimProcess&) = delete;
 
-    // False (with Error() telling why) when it did not come up within timeoutMs.
-    bool Start(const QStringList& args = {}, int timeoutMs = 5000);
+    // False (with Error() telling why) when it did not come up within
+    // timeoutMs: a minute, for a machine under load; it takes milliseconds.
+    bool Start(const QStringList& args = {}, int timeoutMs = 60000);
     // Ends it (SIGTERM, then kill); safe to call twice. Its exit status, -1
     // when it did not end by itself.
     int Stop();

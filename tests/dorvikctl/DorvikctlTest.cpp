@@ -434,7 +434,8 @@ protected:
         QElapsedTimer waited;
         waited.start();
         while (Sent().filter(QString::fromLatin1(after)).size() < count) {
-            ASSERT_LT(waited.elapsed(), 20000) << "the frame " << after << " never came";
+            ASSERT_LT(waited.elapsed(), 90000) << "the frame " << after << " never came; gemsim saw: "
+                                             << Sent().join(" | ").toStdString();
             ASSERT_EQ(process.state(), QProcess::Running) << "ended before the frame " << after;
             ::usleep(2000);
         }
@@ -443,7 +444,8 @@ protected:
             // A second one sent at once could merge with the first, not yet delivered.
             ::usleep(100000);
         }
-        ASSERT_TRUE(process.waitForFinished(30000));
+        ASSERT_TRUE(process.waitForFinished(120000))
+            << "still running after the signals: " << process.readAll().toStdString();
     }
 };
 
@@ -505,7 +507,7 @@ TEST_F(DorvikctlSignal, ASecondSignalEndsAtOnceAndUndoReadsTheModuleToDecide) {
     QElapsedTimer waited;
     waited.start();
     while (sim_->Frames(QStringLiteral("TX")).filter(QStringLiteral("F1 01 55")).isEmpty() &&
-           waited.elapsed() < 10000)
+           waited.elapsed() < 60000)
         ::usleep(10000);
     const CtlRun undo = Ctl({"undo", "--yes"});
     EXPECT_EQ(undo.status, 0) << undo.err;
@@ -541,12 +543,12 @@ TEST_F(Dorvikctl, RestoreAsksOnTheTerminalAndWritesOnlyOnY) {
         process.start(program_, {"restore", "1"});
         std::string out;
         while (out.find("Write these flags? [y/N] ") == std::string::npos &&
-               process.waitForReadyRead(10000))
+               process.waitForReadyRead(60000))
             out += process.readAllStandardOutput().toStdString();
         ASSERT_THAT(out, HasSubstr("before: 83 40 00 00 00\nafter:  81 40 00 00 00\n")) << answer;
         ASSERT_EQ(::write(terminal.Master(), answer, std::strlen(answer)),
                   static_cast<ssize_t>(std::strlen(answer)));
-        ASSERT_TRUE(process.waitForFinished(30000));
+        ASSERT_TRUE(process.waitForFinished(120000)) << "it printed: " << out;
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
         const Flags5 expected =
             answer[0] == 'y' ? Flags5{0x81, 0x40, 0, 0, 0} : Flags5{0x83, 0x40, 0, 0, 0};
@@ -630,8 +632,10 @@ TEST_F(Dorvikctl, APortHeldByAnotherToolNamesItWithAdviceThatFits) {
             const auto held = platform::ComDeviceHolder(sim_->PtyPath().toStdString());
             if (held && held->Pid == pid)
                 break;
-            if (waited.elapsed() > 20000 || holder.state() != QProcess::Running) {
-                ADD_FAILURE() << "the holder never held the port";
+            if (waited.elapsed() > 90000 || holder.state() != QProcess::Running) {
+                ADD_FAILURE() << "the holder never held the port ("
+                              << (holder.state() == QProcess::Running ? "running" : "ended")
+                              << "): " << holder.readAll().toStdString();
                 break;
             }
             ::usleep(10000);

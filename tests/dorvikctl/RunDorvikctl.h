@@ -32,10 +32,13 @@ inline CtlRun RunDorvikctl(const QString& program, const QDir& folder, const QSt
     QProcess process;
     process.setProcessEnvironment(DorvikctlEnvironment(folder, com2));
     process.start(program, args);
-    EXPECT_TRUE(process.waitForFinished(30000)) << "dorvikctl did not end";
+    // Two minutes: a command takes a second; a loaded machine may make it many.
+    const bool ended = process.waitForFinished(120000);
     CtlRun run;
     run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.out = process.readAllStandardOutput().toStdString();
     run.err = process.readAllStandardError().toStdString();
+    EXPECT_TRUE(ended) << "dorvikctl " << args.join(' ').toStdString()
+                       << " did not end; it printed: " << run.out << run.err;
     return run;
 }

@@ -105,6 +105,22 @@ TEST(FormDescription, MalformedTextsNameTheLine) {
     }
 }
 
+// Lists and objects nested deeper than any form nests are refused with an
+// error, however deep: a million "(" overflowed the stack.
+TEST(FormDescription, NestingDeeperThanAnyFormIsRefusedWithAnError) {
+    std::string objects;
+    for (int i = 0; i < 100000; ++i)
+        objects += "object A: TA\n";
+    const std::string deep[] = {"object A: TA\n  Items = " + std::string(1000000, '(') + "\nend",
+                                objects};
+    for (const std::string& text : deep)
+        EXPECT_THROW(platform::ParseFormDescription(text), platform::EFormError);
+    // Fifty deep is still read.
+    const std::string nested =
+        "object A: TA\n  Items = " + std::string(50, '(') + std::string(50, ')') + "\nend";
+    EXPECT_NO_THROW(platform::ParseFormDescription(nested));
+}
+
 TEST(FormDescription, StringListStreamsItsStringsThroughTheFilerHook) {
     platform::TStringList list;
     list.Add("a");

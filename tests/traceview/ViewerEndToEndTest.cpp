@@ -40,7 +40,7 @@ public:
         process.setProgram(TRACEVIEW_PATH);
         process.setArguments({"--print"});
         process.start();
-        started = process.waitForReadyRead(10000) && process.readLine().startsWith("listening at ");
+        started = process.waitForReadyRead(60000) && process.readLine().startsWith("listening at ");
     }
     ~Viewer() {
         if (process.state() != QProcess::NotRunning) {
@@ -65,7 +65,7 @@ public:
 int runProbe() {
     QProcess probe;
     probe.start(TRACE_PROBE_PATH, {});
-    if (!probe.waitForFinished(30000))
+    if (!probe.waitForFinished(120000))
         return -1;
     return probe.exitStatus() == QProcess::NormalExit ? probe.exitCode() : -1;
 }

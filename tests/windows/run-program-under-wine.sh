@@ -57,7 +57,9 @@ map_com_ports() {
     done
 }
 
-# Waits up to $2 seconds for the command $1 to succeed.
+# Waits up to $2 seconds for the command $1 to succeed. The bounds are wide
+# (wine and its programs start many times slower on a loaded machine); only
+# a step that never comes waits them out.
 wait_for() {
     local i
     for ((i = 0; i < $2 * 10; i++)); do
@@ -65,6 +67,13 @@ wait_for() {
         sleep 0.1
     done
     return 1
+}
+
+# Dark pixels in the port chooser's edit field of window $1: its text ("Comport 2").
+chooser_dark_pixels() {
+    import -window "$1" "$WORK/chooser.png" 2>/dev/null || { echo 0; return; }
+    convert "$WORK/chooser.png" -crop 60x14+12+12 +repage -colorspace Gray \
+        -threshold 50% -format '%[fx:int(w*h*(1-mean)+0.5)]' info: 2>/dev/null || echo 0
 }
 
 # The top-level window named exactly $1, once it exists.
@@ -79,7 +88,8 @@ close_program() {
     # Wine's tasklist lists nothing here; a wine program shows in ps by its
     # Unix path, this run's own folder in it: another run's copy on the same
     # machine is not waited for. Until it has ended, its files cannot be removed.
-    wait_for "! pgrep -fi '$1/$2( |\$)' >/dev/null" 30 || fail "$2 did not end"
+    wait_for "! pgrep -fi '$1/$2( |\$)' >/dev/null" 120 ||
+        fail "$2 did not end: $(pgrep -fia "$1/$2( |\$)")"
 }
 
 wine64 wineboot --init
@@ -89,7 +99,7 @@ wineserver -w
 STATE="$WORK/gem-state"
 coproc GEMSIM_OUT { exec "$GEMSIM" --flags "A5 3C 00 00 00" --state "$STATE"; }
 background+=("$GEMSIM_OUT_PID")
-read -r -t 20 pty <&"${GEMSIM_OUT[0]}"
+read -r -t 120 pty <&"${GEMSIM_OUT[0]}" || fail "gemsim printed no pseudo-terminal in 120 s"
 map_com_ports "$pty"
 
 # The ZIP runs where it is unpacked.
@@ -102,14 +112,18 @@ HISTORY="$APP/gem-history.log"
 echo "traceview.exe receives"
 wine64 "$APP/traceview.exe" --print >"$WORK/trace.txt" 2>"$WORK/traceview-stderr.txt" &
 background+=($!)
-wait_for "grep -q 'receiving' '$WORK/trace.txt'" 60 || fail "traceview.exe did not start"
+wait_for "grep -q 'receiving' '$WORK/trace.txt'" 180 ||
+    fail "traceview.exe did not start: $(cat "$WORK/trace.txt" "$WORK/traceview-stderr.txt")"
 
 echo "dorvik.exe shows its window"
 wine64 "$APP/dorvik.exe" >"$WORK/dorvik-stdout.txt" 2>&1 &
 background+=($!)
-wait_for '[[ -n "$(window_named Dorvik)" ]]' 90 || fail "no window named Dorvik"
+wait_for '[[ -n "$(window_named Dorvik)" ]]' 180 ||
+    fail "no window named Dorvik: $(cat "$WORK/dorvik-stdout.txt")"
 W="$(window_named Dorvik)"
-sleep 2 # the first paint
+# The first paint: the port chooser's text drawn.
+wait_for '(($(chooser_dark_pixels "$W") > 20))' 120 ||
+    fail "the window was never painted: $(chooser_dark_pixels "$W") dark pixels in the port chooser"
 xdotool windowfocus --sync "$W" 2>/dev/null || xdotool windowfocus "$W"
 import -window root "$ART/dorvik-under-wine.png"
 [[ "$(xdotool search --name '^Dorvik$' | wc -l)" == 1 ]] ||
@@ -117,7 +131,8 @@ import -window root "$ART/dorvik-under-wine.png"
 
 echo "F5 reads the flags"
 xdotool key F5
-wait_for "grep -q \$'\\tread\\t' '$HISTORY' 2>/dev/null" 30 || fail "F5 read nothing"
+wait_for "grep -q \$'\\tread\\t' '$HISTORY' 2>/dev/null" 120 ||
+    fail "F5 read nothing: $(cat "$HISTORY" 2>&1)"
 grep $'\tread\t' "$HISTORY" | tail -1 | grep -q $'\tA5 3C 00 00 00' ||
     fail "the read did not show gemsim's flags: $(cat "$HISTORY")"
 import -window root "$ART/dorvik-flags-under-wine.png"
@@ -133,11 +148,11 @@ echo "Return on a row writes it"
 # hit); Return writes that row's flag toggled.
 xdotool mousemove --window "$W" 200 $((41 + 2 + 16 + 8)) click 1
 xdotool key Return
-wait_for "grep -q \$'\\twrite\\t.*\\tok' '$HISTORY'" 30 || fail "Return wrote nothing: $(cat "$HISTORY")"
+wait_for "grep -q \$'\\twrite\\t.*\\tok' '$HISTORY'" 120 || fail "Return wrote nothing: $(cat "$HISTORY")"
 written="$(grep $'\twrite\t' "$HISTORY" | tail -1 | sed 's/.*-> \([0-9A-F ]*\)\t.*/\1/')"
 echo "written: $written"
 [[ "$written" != "A5 3C 00 00" ]] || fail "the write changed no bit"
-wait_for "grep -qi '$written' '$STATE'" 10 || fail "gemsim does not hold $written: $(cat "$STATE")"
+wait_for "grep -qi '$written' '$STATE'" 60 || fail "gemsim does not hold $written: $(cat "$STATE")"
 import -window root "$ART/dorvik-written-under-wine.png"
 
 close_program "$APP" dorvik.exe
@@ -175,13 +190,13 @@ for f in dorvik.exe dorvik.map dorvikctl.exe traceview.exe gem.dat Qt6Core.dll p
 done
 wine64 "$INSTALLED/dorvik.exe" >/dev/null 2>&1 &
 background+=($!)
-wait_for '[[ -n "$(window_named Dorvik)" ]]' 90 || fail "the installed dorvik.exe shows no window"
+wait_for '[[ -n "$(window_named Dorvik)" ]]' 180 || fail "the installed dorvik.exe shows no window"
 import -window root "$ART/installed-dorvik-under-wine.png"
 close_program "$INSTALLED" dorvik.exe
 echo "the user's own line" >>"$INSTALLED/gem.dat"
 echo "the user's history" >>"$INSTALLED/gem-history.log"
 wine64 "$INSTALLED/Uninstall.exe" /S || fail "the uninstaller failed"
-wait_for "[[ ! -e '$INSTALLED/dorvik.exe' ]]" 60 || fail "the uninstaller left dorvik.exe"
+wait_for "[[ ! -e '$INSTALLED/dorvik.exe' ]]" 120 || fail "the uninstaller left dorvik.exe"
 wineserver -w
 left="$(cd "$INSTALLED" && find . -type f | sort | tr '\n' ' ')"
 [[ "$left" == "./gem-history.log ./gem.dat " ]] || fail "after the uninstall: $left"

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Runs screen-reader.py (or, with --orca, orca-speech.py: the real screen
-# reader listening) on a private session bus under a virtual X server.
+# reader listening; with --kill-mid-write, kill-mid-write.py) on a private
+# session bus under a virtual X server.
 # Skips (exit 77) only when a program it needs is not installed;
 # scripts/install-deps.sh installs them all.
-# Usage: atspi-end-to-end.sh [--orca] DORVIK GEMSIM
+# Usage: atspi-end-to-end.sh [--orca | --kill-mid-write] DORVIK GEMSIM [DORVIKCTL]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 script=screen-reader.py
 if [[ ${1:-} == --orca ]]; then
   script=orca-speech.py
+  shift
+elif [[ ${1:-} == --kill-mid-write ]]; then
+  script=kill-mid-write.py
   shift
 fi
 
@@ -16,7 +20,7 @@ skip() {
   echo "SKIP: $1 is not installed (scripts/install-deps.sh installs it)"
   exit 77
 }
-[[ $script == screen-reader.py ]] || command -v orca >/dev/null || skip "orca (package orca)"
+[[ $script != orca-speech.py ]] || command -v orca >/dev/null || skip "orca (package orca)"
 command -v dbus-run-session >/dev/null || skip "dbus-run-session (package dbus)"
 command -v xvfb-run >/dev/null || skip "xvfb-run (package xvfb)"
 [[ -x /usr/libexec/at-spi-bus-launcher ]] || skip "at-spi-bus-launcher (package at-spi2-core)"

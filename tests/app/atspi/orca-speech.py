@@ -16,7 +16,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 spec = importlib.util.spec_from_file_location("screen_reader",
@@ -29,7 +28,8 @@ NAMES = [f"flag {i:02d}" for i in range(40)]
 KEYS = {"Tab": 0xFF09, "Down": 0xFF54, "Return": 0xFF0D, "F5": 0xFFC2}
 
 # Orca's own start, with its debug log opened line buffered (it opens it
-# fully buffered, and the last lines would wait in the buffer).
+# fully buffered, and the last lines would wait in the buffer), and blind to
+# other Orcas.
 ORCA_LINE_BUFFERED = """
 import builtins, runpy, sys
 log = sys.argv[1]
@@ -40,7 +40,12 @@ def open_line_buffered(file, mode="r", *args, **kw):
     return real_open(file, mode, *args, **kw)
 builtins.open = open_line_buffered
 sys.argv = ["orca", "--debug-file", log] + sys.argv[2:]
-runpy.run_path("/usr/bin/orca", run_name="__main__")
+# Orca will not start while any other Orca of this user runs on the machine,
+# even one on another display and bus (another test's, another user session's
+# of the same account): this one, alone on its own bus, minds only itself.
+orca = runpy.run_path("/usr/bin/orca", run_name="orca_start")
+orca["main"].__globals__["otherOrcas"] = lambda: []
+sys.exit(orca["main"]())
 """
 
 
@@ -50,6 +55,15 @@ def spoken(log):
             return re.findall(r"SPEECH OUTPUT: '([^']*)'", f.read())
     except OSError:
         return []
+
+
+def log_tail(log, lines=8):
+    """The last lines of Orca's debug log, for a step that gave up."""
+    try:
+        with open(log, encoding="utf-8", errors="replace") as f:
+            return f.read().splitlines()[-lines:]
+    except OSError as e:
+        return [f"no log: {e}"]
 
 
 def orca_ready(log):
@@ -81,11 +95,17 @@ def main(dorvik, gemsim, keep_log=None):
                    XDG_DATA_HOME=os.path.join(home, ".local", "share"))
 
         # Orca first, as on a desktop where it runs before the program starts.
-        start([sys.executable, "-c", ORCA_LINE_BUFFERED, log, "-u",
-               os.path.join(home, "orca")], env=env, stdout=subprocess.DEVNULL,
-              stderr=subprocess.DEVNULL)
-        sr.wait_for("Orca to start", lambda: os.path.exists(log) and os.path.getsize(log) > 0)
-        sr.wait_for("Orca to be ready", lambda: orca_ready(log))
+        orca = start([sys.executable, "-c", ORCA_LINE_BUFFERED, log, "-u",
+                      os.path.join(home, "orca")], env=env, stdout=subprocess.DEVNULL,
+                     stderr=subprocess.DEVNULL)
+
+        def orca_seen():
+            state = "running" if orca.poll() is None else f"ended with {orca.returncode}"
+            return {"orca": state, "log": log_tail(log)}
+
+        sr.wait_for("Orca to start", lambda: os.path.exists(log) and os.path.getsize(log) > 0,
+                    seen=orca_seen)
+        sr.wait_for("Orca to be ready", lambda: orca_ready(log), seen=orca_seen)
 
         app = sr.app_of(sr.start_dorvik(start, dorvik, work, NAMES, dict(env, DORVIK_COM2=link)))
         sr.wait_for("the flag list", lambda: sr.find(
@@ -94,19 +114,15 @@ def main(dorvik, gemsim, keep_log=None):
 
         results = []
 
-        def step(what, key, expect, timeout=20.0):
+        def step(what, key, expect, timeout=sr.DEADLINE):
             before = len(spoken(log))
             Atspi.generate_keyboard_event(KEYS[key], None, Atspi.KeySynthType.SYM)
-            end = time.monotonic() + timeout
-            said = []
-            while time.monotonic() < end:
-                sr.pump()
-                said = spoken(log)[before:]
-                if expect(" ".join(said)):
-                    results.append((what, key, said))
-                    return said
-                time.sleep(0.1)
-            raise sr.Failure(f"{what}: after {key} Orca said {said}")
+            said = sr.wait_for(f"{what} (after {key})",
+                               lambda: (lambda s: s if expect(" ".join(s)) else None)(
+                                   spoken(log)[before:]),
+                               timeout=timeout, seen=lambda: spoken(log)[before:])
+            results.append((what, key, said))
+            return said
 
         # The focus starts in the port chooser; round the tab order once.
         step("Tab to Edit...", "Tab", lambda s: "Edit..." in s)

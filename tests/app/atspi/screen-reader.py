@@ -26,7 +26,11 @@ from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 NAMES = [f"flag {i:02d} of the test" for i in range(16)]
 F5 = 0xFFC2  # the X key symbol
-DEADLINE = 30.0  # seconds for any one step; the steps take well under one
+# Seconds for any one step. The steps take well under one on an idle machine;
+# on a loaded one (CI's two cores under a sanitizer build, other work beside
+# it) the programs waited for start many times slower, so the bound is wide and
+# only a step that never comes costs the whole wait.
+DEADLINE = 120.0
 
 
 class Failure(Exception):
@@ -40,16 +44,21 @@ def pump():
         context.iteration(False)
 
 
-def wait_for(what, check, timeout=DEADLINE):
-    """Waits for check() to answer something true; polls, events in between."""
-    end = time.monotonic() + timeout
+def wait_for(what, check, timeout=DEADLINE, seen=None):
+    """Waits for check() to answer something true; polls, events in between.
+    On giving up, says what it last saw: seen() when given, else check()'s
+    last answer."""
+    start = time.monotonic()
+    end = start + timeout
     while True:
         pump()
         value = check()
         if value:
             return value
         if time.monotonic() > end:
-            raise Failure(f"timed out waiting for {what}")
+            saw = seen() if seen else value
+            raise Failure(f"timed out after {time.monotonic() - start:.0f} s waiting for "
+                          f"{what}; saw: {saw!r}")
         time.sleep(0.05)
 
 
