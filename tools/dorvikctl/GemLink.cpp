@@ -83,7 +83,8 @@ platform::TModalResult TGemLink::TStderrDialogs::MessageDlgAbortRetry(const std:
     return platform::TModalResult::mrAbort;
 }
 
-TGemLink::TGemLink(std::string Port, const std::string& Capture, TJsonReport* Report)
+TGemLink::TGemLink(std::string Port, const std::string& Capture, TJsonReport* Report,
+                   bool PollCycle)
     : FPort(std::move(Port)), FReport(Report), FDialogs(Report),
       FLink(new T_Telvane(nullptr, partsFor(FPort, Capture, FDialogs, Report))),
       FExchange([this] { return HistoryPortText(FPort); },
@@ -91,6 +92,7 @@ TGemLink::TGemLink(std::string Port, const std::string& Capture, TJsonReport* Re
                     Tell(Report, "could not write the history " + FileName + " (" + Why +
                                      "); the exchange goes on without it.");
                 }) {
+    FLink->SetPortDriven(!PollCycle);
     // Failures are told on stderr by the caller, in words of its own.
     FLink->SetShowErrors(false);
     FLink->SetTester(0xF0);
