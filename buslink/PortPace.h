@@ -22,6 +22,9 @@ public:
     static constexpr double MinRequestGap = MinRequestGapMs * MsDays;
     static constexpr double ResendAfter = ResendAfterMs * MsDays;
 
+    // The port was opened: the bus may have carried an answer (to another
+    // run, another program) just before, so the gap counts from here too.
+    void PortOpened(double Now) { FLastAnswerAt = Now; }
     // After the frame phase: Core's count of answers taken so far.
     void FramesTaken(const TLinkCore& Core, double Now);
     // Whether the transmit phase may send now.

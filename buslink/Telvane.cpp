@@ -75,6 +75,8 @@ bool T_Telvane::OpenPort() {
     // A device that refuses the line settings is still used with its own.
     if (FComHandle)
         FComHandle->ApplyLineSettings(FBaudRate);
+    if (FComHandle && FPortDriven)
+        FPace.PortOpened(FParts.clock->Now());
     WatchPort();
     return Opened();
 }
