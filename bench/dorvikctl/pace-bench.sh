@@ -16,25 +16,13 @@ RUNS="${2:-15}"
 GOAL_RATIO=1.15
 GAP_MS=55
 
-for program in dorvikctl gemsim paced_client; do
-  if [[ ! -x "$BUILD_DIR/bin/$program" ]]; then
-    echo "$BUILD_DIR/bin/$program not found: build it first" >&2
-    exit 2
-  fi
-done
-work="$(mktemp -d)"
-SIM_PID=""
-cleanup() {
-  if [[ -n "$SIM_PID" ]]; then kill "$SIM_PID" 2>/dev/null || true; fi
-  [[ -n "${KEEP:-}" ]] && cp "$work/sim.log" /tmp/i32-sim.log; rm -rf "$work"
-}
-trap cleanup EXIT
-mkfifo "$work/sim-out"
-"$BUILD_DIR/bin/gemsim" --min-gap "$GAP_MS" --log "$work/sim.log" >"$work/sim-out" &
-SIM_PID=$!
-exec 3<"$work/sim-out"
-read -r pty <&3 || { echo "gemsim did not start" >&2; exit 2; }
-export DORVIK_COM2="$pty"
+if [[ ! -x "$BUILD_DIR/bin/paced_client" ]]; then
+  echo "$BUILD_DIR/bin/paced_client not found: build it first" >&2
+  exit 2
+fi
+GEMSIM_OPTIONS=(--min-gap "$GAP_MS")
+GEMSIM_LOG=1
+source bench/dorvikctl/gemsim-behind-com2.sh
 unset DORVIKCTL_POLL_CYCLE
 # A copy of the tool keeps the simulator's reads out of the build's history.
 cp "$BUILD_DIR"/bin/dorvikctl* "$work/"
@@ -80,8 +68,8 @@ read -r gaps least short <<<"$(awk -v gap="$GAP_MS" '
   function ms(t) { split(t, p, ":"); return ((p[1] * 60 + p[2]) * 60 + p[3]) * 1000 }
   $2 == "TX" { answer = ms($1) }
   $2 == "RX" && answer != "" { d = ms($1) - answer; n++; if (least == "" || d < least) least = d; if (d < gap) short++; answer = "" }
-  END { printf "%d %d %d\n", n, least, short }' "$work/sim.log")"
-ignored="$(grep -c ignored "$work/sim.log" || true)"
+  END { printf "%d %d %d\n", n, least, short }' "$work/gemsim.log")"
+ignored="$(grep -c ignored "$work/gemsim.log" || true)"
 echo "gemsim log: $gaps gaps from an answer to the next request, the least $least ms, $short under $GAP_MS ms; $ignored requests ignored"
 if ((short > 0 || ignored > 0)); then status=1; fi
 exit $status
