@@ -882,6 +882,18 @@ TEST_F(Dorvikctl, PollCycleOptionAndVariableExchangeOnTheHundredMillisecondCycle
     EXPECT_EQ(Ctl({"read"}, {"DORVIKCTL_POLL_CYCLE=0"}).status, 0);
 }
 
+// A module that needs a longer pause than 55 ms answers the start, then
+// nothing: the message names the fallback, which works.
+TEST_F(Dorvikctl, AModuleThatNeedsLongerPausesIsToldToTryThePollCycle) {
+    StartSim({"--min-gap", "80"});
+    const CtlRun fast = Ctl({"read"});
+    EXPECT_EQ(fast.status, 4);
+    EXPECT_THAT(fast.err, AllOf(HasSubstr("answered at first, but not while reading the flags"),
+                                HasSubstr("--poll-cycle")));
+    const CtlRun slow = Ctl({"--poll-cycle", "read"});
+    EXPECT_EQ(slow.status, 0) << slow.err;
+}
+
 // A test client that does not wait: its request is echoed, never answered,
 // and the log says why.
 TEST_F(Dorvikctl, GemsimIgnoresAndLogsARequestTooSoonAfterItsAnswer) {

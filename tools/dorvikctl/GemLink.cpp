@@ -217,6 +217,13 @@ TExitStatus TGemLink::ExchangeFailed(TWriteOutcome Outcome, const std::string& D
                           "ports`)." +
                           RenameHint());
     case TWriteOutcome::NoReply:
+        // Answered before in this run, silent now: a module that needs a
+        // longer pause after its answer than the 55 ms kept here.
+        if (FStarted && FLink->PortDriven())
+            return Failed(status, "the module on " + PortText() +
+                                      " answered at first, but not while " + Doing +
+                                      ". It may need longer pauses between requests: try again "
+                                      "with --poll-cycle.");
         return Failed(status, "the converter on " + PortText() +
                                         " works, but no module answered while " + Doing +
                                         ". Check that the GEM is connected and the ignition "
