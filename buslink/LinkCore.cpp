@@ -76,7 +76,10 @@ void TLinkCore::TakeFrames() {
                 for (const std::shared_ptr<TRequestNode>& r : m->Requests)
                     if (r->Pending() && SameMessage(r->Msg(), FReceived))
                         r->EchoSeen();
-        } else if (const std::shared_ptr<TModuleNode> m = FindModule(FReceived.SA)) {
+            continue;
+        }
+        ++FAnswersSeen;
+        if (const std::shared_ptr<TModuleNode> m = FindModule(FReceived.SA)) {
             // The oldest pending request takes the reply. An answered request
             // may stay queued while its waiter is held by a nested wait; were
             // it given the reply again, the request behind it would time out

@@ -62,6 +62,8 @@ public:
     // reply completes its module's oldest pending request; unusable input is
     // dropped.
     void TakeFrames();
+    // Frames from other stations taken so far (answers), whether a module took them or not.
+    int AnswersSeen() const { return FAnswersSeen; }
     // Transmit phase: the one request that goes out in this cycle, for all
     // modules together; its module's LastSent := Now.
     std::optional<TBusMessage> Transmit(double Now);
@@ -82,6 +84,7 @@ private:
     std::uint8_t FInBuffer[InBufferSize] = {};
     int FInLength = 0;
     TBusMessage FReceived; // the frame most recently extracted
+    int FAnswersSeen = 0;
 };
 
 } // namespace buslink

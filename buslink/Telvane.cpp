@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -20,6 +21,8 @@ T_Telvane::T_Telvane(QObject* owner, platform::TPlatformParts parts)
     : QObject(owner), FParts(std::move(parts)) {
     FPollTimer = new QTimer(this);
     FPollTimer->setInterval(PollIntervalMs);
+    // A coarse timer lands anywhere from 95 to 105 ms.
+    FPollTimer->setTimerType(Qt::PreciseTimer);
     connect(FPollTimer, &QTimer::timeout, this, &T_Telvane::PollTick);
     FPollTimer->start();
 }
@@ -27,6 +30,8 @@ T_Telvane::T_Telvane(QObject* owner, platform::TPlatformParts parts)
 T_Telvane::~T_Telvane() {
     delete FPollTimer;
     FPollTimer = nullptr;
+    delete FWakeTimer;
+    FWakeTimer = nullptr;
     ClosePort();
 }
 
@@ -70,12 +75,70 @@ bool T_Telvane::OpenPort() {
     // A device that refuses the line settings is still used with its own.
     if (FComHandle)
         FComHandle->ApplyLineSettings(FBaudRate);
+    if (FComHandle && FPortDriven)
+        FPace.PortOpened(FParts.clock->Now());
+    WatchPort();
     return Opened();
 }
 
 void T_Telvane::ClosePort() {
     FComHandle.reset();
+    FPortTells = false;
     FPortLost = false;
+}
+
+// ---------------------------------------------------------------- driven by the port
+
+void T_Telvane::SetPortDriven(bool on) {
+    if (on == FPortDriven)
+        return;
+    FPortDriven = on;
+    if (on) {
+        FPollTimer->stop();
+        FWakeTimer = new QTimer(this);
+        FWakeTimer->setSingleShot(true);
+        // The gap is counted on the clock; the timer only wakes the cycle.
+        FWakeTimer->setTimerType(Qt::PreciseTimer);
+        connect(FWakeTimer, &QTimer::timeout, this, &T_Telvane::PollTick);
+        WatchPort();
+        ScheduleWake();
+    } else {
+        delete FWakeTimer;
+        FWakeTimer = nullptr;
+        FPollTimer->start();
+    }
+}
+
+void T_Telvane::WatchPort() {
+    if (!FPortDriven || !FComHandle || FPortTells)
+        return;
+    FPortTells = FComHandle->NotifyReadable([this] {
+        // Bytes taken in while a cycle writes are read by the next one.
+        FWokenMidCycle = true;
+        WakeNow();
+    });
+}
+
+void T_Telvane::WakeNow() {
+    if (FWakeTimer)
+        FWakeTimer->start(0);
+}
+
+void T_Telvane::ScheduleWake() {
+    if (!FWakeTimer)
+        return;
+    const double now = FParts.clock->Now();
+    std::optional<double> wake = FPace.NextWake(FCore, now);
+    if (!FPortTells && buslink::TPortPace::Busy(FCore)) {
+        const double look = now + ShortPollMs / platform::MsPerDay;
+        wake = wake ? std::min(*wake, look) : look;
+    }
+    if (!wake) {
+        FWakeTimer->stop(); // nothing due: the next byte or request wakes it
+        return;
+    }
+    const double ms = std::ceil((*wake - now) * platform::MsPerDay);
+    FWakeTimer->start(static_cast<int>(std::clamp(ms, 0.0, 24.0 * 3600 * 1000)));
 }
 
 bool T_Telvane::PortFailed() const {
@@ -199,6 +262,7 @@ void T_Telvane::DiagnosticRequest(std::uint8_t Address, std::uint8_t Service, in
     }
     const std::shared_ptr<TRequestNode> request =
         FCore.QueueRequest(*module.lock(), msg, FParts.clock->Now());
+    WakeNow();
     if (!WaitForRequest(*request, module)) {
         Res = lrNoEcho;
         return;
@@ -234,6 +298,7 @@ void T_Telvane::Transact(TBusMessage& Msg, int& Res) {
     }
     const std::shared_ptr<TRequestNode> request =
         FCore.QueueRequest(*module.lock(), Msg, FParts.clock->Now());
+    WakeNow();
     if (!WaitForRequest(*request, module)) {
         Msg.SA = 0;
         Res = lrNoEcho;
@@ -249,6 +314,9 @@ void T_Telvane::PollTick() {
     if (FPolling)
         return; // a wait inside one of ReadInput's message boxes: the cycle goes on after it
     FPollTimer->stop();
+    if (FWakeTimer)
+        FWakeTimer->stop();
+    FWokenMidCycle = false;
     QPointer<T_Telvane> alive(this);
     FPolling = true;
     ReadInput();
@@ -257,14 +325,26 @@ void T_Telvane::PollTick() {
     FPolling = false;
     // What was read before a failure still counts: an echo or a reply may be in it.
     FCore.TakeFrames();
+    const double taken = FParts.clock->Now();
+    if (FPortDriven)
+        FPace.FramesTaken(FCore, taken);
     if (PortFailed()) {
         // The driver has told: nobody waits out a time-out for a device that is gone.
         FCore.Disconnect();
-    } else if (const std::optional<TBusMessage> frame = FCore.Transmit(FParts.clock->Now())) {
-        // The write may block for the frame's time on the line, so the cleanup
-        // reads the clock again.
-        SendFrame(*frame);
+    } else if (!FPortDriven || FPace.MayTransmit(FCore, taken)) {
+        if (const std::optional<TBusMessage> frame = FCore.Transmit(taken)) {
+            if (FPortDriven)
+                FPace.Transmitted(taken);
+            // The write may block for the frame's time on the line, so the
+            // cleanup reads the clock again.
+            SendFrame(*frame);
+        }
     }
     FCore.Cleanup(FParts.clock->Now());
-    FPollTimer->start();
+    if (!FPortDriven)
+        FPollTimer->start();
+    else if (FWokenMidCycle)
+        WakeNow();
+    else
+        ScheduleWake();
 }

@@ -2,11 +2,14 @@
 // The bus link: owns the COM port to the serial bus converter and the poll
 // timer, runs the rules of TLinkCore (the module registry, one request queue
 // per module, the poll cycle) every 100 ms, and blocks its callers until
-// their requests are completed. A Qt object by nature: it owns a timer and is
+// their requests are completed. Driven by its port instead (SetPortDriven),
+// a cycle runs as soon as bytes arrive or a request is queued, at the pace
+// TPortPace keeps. A Qt object by nature: it owns a timer and is
 // owned by its form. It opens its port, reads its clock and shows its boxes
 // through the platform parts it is given.
 #include "buslink/BusMessage.h"
 #include "buslink/LinkCore.h"
+#include "buslink/PortPace.h"
 #include "platform/PlatformParts.h"
 
 #include <QObject>
@@ -27,6 +30,9 @@ class T_Telvane : public QObject {
 
 public:
     static constexpr int PollIntervalMs = 100;
+    // How often a port-driven link looks at a port that cannot tell when
+    // bytes arrive, while a request is queued or on its way.
+    static constexpr int ShortPollMs = 2;
 
     // The poll timer runs from here on; the port stays closed until the first
     // registration. The parts are the real ones unless a test passes its doubles.
@@ -44,6 +50,11 @@ public:
     int InCount() const;
     bool Opened() const;
     bool InUse() const { return FInUse; }
+    // Off (the default): a cycle every PollIntervalMs. On: a cycle whenever
+    // bytes arrive on the port or a request is queued, and when the pace
+    // says something is due; the poll timer stays off.
+    void SetPortDriven(bool on);
+    bool PortDriven() const { return FPortDriven; }
 
     // lrOk or lrAlreadyRegistered. The first registration opens the port.
     int RegisterModule(std::uint8_t Address);
@@ -86,6 +97,12 @@ private:
     void DiagnosticRequest(std::uint8_t Address, std::uint8_t Service, int& Res);
     // Blocks until Request is completed; false when the link was destroyed meanwhile.
     bool WaitForRequest(TRequestNode& Request, const std::weak_ptr<TModuleNode>& Module);
+    // Port-driven: has the open port tell when bytes arrive.
+    void WatchPort();
+    // Port-driven: a cycle as soon as the event loop runs.
+    void WakeNow();
+    // Port-driven: the next cycle, when the pace says.
+    void ScheduleWake();
 
     const platform::TPlatformParts FParts;
     std::unique_ptr<platform::ComPort> FComHandle; // null while closed
@@ -93,6 +110,11 @@ private:
     int FBaudRate = 10400;
     int FModuleCount = 0; // registrations less unregistrations: the port is open while above 0
     QTimer* FPollTimer = nullptr;
+    QTimer* FWakeTimer = nullptr; // port-driven only
+    bool FPortDriven = false;
+    bool FPortTells = false;    // the open port calls when bytes arrive
+    bool FWokenMidCycle = false; // bytes arrived while a cycle ran
+    buslink::TPortPace FPace;
     buslink::TLinkCore FCore;
     bool FShowErrors = true;
     bool FInUse = false;

@@ -24,7 +24,9 @@ public:
     MonotonicClock() { elapsed_.start(); }
 
     double Now() const override {
-        return start_ + static_cast<double>(elapsed_.elapsed()) / MsPerDay;
+        // To the microsecond: a span counted in whole milliseconds can come
+        // out nearly one short (a 55 ms gap kept as 54.1).
+        return start_ + static_cast<double>(elapsed_.nsecsElapsed()) / 1e6 / MsPerDay;
     }
 
     void Idle(double deadline) override {

@@ -30,6 +30,13 @@ public:
     // Asks the driver when nothing has shown the failure yet. Every port says
     // so the same way, whatever its OS.
     virtual bool Failed() = 0;
+    // Calls Readable from the event loop whenever bytes have come in or the
+    // device has gone away, for as long as the port is open. False when this
+    // port cannot tell: whoever waits on it then looks for itself, often.
+    virtual bool NotifyReadable(std::function<void()> Readable) {
+        (void)Readable;
+        return false;
+    }
 };
 
 // The device behind a port name: on Linux "COM<n>" is the device named by the

@@ -63,6 +63,10 @@ public:
         return failed;
     }
 
+    bool NotifyReadable(std::function<void()> Readable) override {
+        return port_->NotifyReadable(std::move(Readable));
+    }
+
     std::string name_;
     std::string device_;
 

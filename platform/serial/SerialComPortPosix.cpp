@@ -123,6 +123,18 @@ public:
         return failed_;
     }
 
+    // Qt's own notifier on the descriptor moves arriving bytes into its
+    // buffer and tells; a device gone shows as an error from that read.
+    bool NotifyReadable(std::function<void()> Readable) override {
+        QObject::connect(&port_, &QSerialPort::readyRead, &port_, Readable);
+        QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
+                         [this, Readable](QSerialPort::SerialPortError error) {
+                             if (port_.isOpen() && DeviceGone(error))
+                                 Readable();
+                         });
+        return true;
+    }
+
 private:
     std::string path_;
     ComDeviceLock lock_;

@@ -9,7 +9,7 @@
 
 using platform::TModalResult;
 
-TEST(LinkConstruction, StartsClosedOnPortOneWithTheTimerRunningEvery100ms) {
+TEST(LinkConstruction, StartsClosedOnPortOneWithAPreciseTimerRunningEvery100ms) {
     T_Telvane link(nullptr);
     EXPECT_EQ(link.Port(), 1);
     EXPECT_EQ(link.Tester(), 0);
@@ -21,6 +21,7 @@ TEST(LinkConstruction, StartsClosedOnPortOneWithTheTimerRunningEvery100ms) {
     ASSERT_NE(timer, nullptr);
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), 100);
+    EXPECT_EQ(timer->timerType(), Qt::PreciseTimer); // a coarse one lands 95 to 105 ms apart
 }
 
 TEST_F(LinkTest, RegistrationCountsAndOpensAndClosesThePortOnce) {

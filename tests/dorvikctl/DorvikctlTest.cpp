@@ -26,7 +26,12 @@
 #include <vector>
 
 #include <csignal>
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
+#include <fcntl.h>
+
+#include <QTime>
 
 namespace {
 
@@ -65,8 +70,9 @@ protected:
         return *sim_;
     }
 
-    CtlRun Ctl(const QStringList& args) {
-        return RunDorvikctl(program_, QDir(dir_.path()), sim_ ? sim_->PtyPath() : QString(), args);
+    CtlRun Ctl(const QStringList& args, const QStringList& env = {}) {
+        return RunDorvikctl(program_, QDir(dir_.path()), sim_ ? sim_->PtyPath() : QString(), args,
+                            env);
     }
 
     void WriteNames(const std::string& bytes) {
@@ -814,3 +820,117 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// Milliseconds from each answer in gemsim's log to the request after it.
+std::vector<int> GapsAfterAnswers(const QStringList& log) {
+    const auto msOf = [](const QString& line) {
+        const QTime t = QTime::fromString(line.section(' ', 0, 0), "HH:mm:ss.zzz");
+        return t.msecsSinceStartOfDay();
+    };
+    std::vector<int> gaps;
+    int answerAt = -1;
+    for (const QString& line : log) {
+        const QString direction = line.section(' ', 1, 1);
+        if (direction == "TX") {
+            answerAt = msOf(line);
+        } else if (direction == "RX" && answerAt >= 0) {
+            gaps.push_back(msOf(line) - answerAt);
+            answerAt = -1;
+        }
+    }
+    return gaps;
+}
+
+} // namespace
+
+// A module that ignores a request coming sooner than 55 ms after its answer:
+// every command still works, and no request came too soon.
+TEST_F(Dorvikctl, ReadSetRestoreAndUndoKeepTheGapAModuleNeedsAfterItsAnswer) {
+    StartSim({"--min-gap", "55"});
+    for (const QStringList& args : {QStringList{"read"}, QStringList{"set", "1", "on"},
+                                    QStringList{"restore", "1", "--yes"},
+                                    QStringList{"undo", "--yes"}}) {
+        const CtlRun run = Ctl(args);
+        EXPECT_EQ(run.status, 0) << args.join(' ').toStdString() << ": " << run.err;
+    }
+    EXPECT_EQ(SimFlags(), (Flags5{0x83, 0x40, 0, 0, 0})); // restore 81, undo back to 83
+    const QStringList log = sim_->LogLines();
+    EXPECT_THAT(log.join('\n').toStdString(), Not(HasSubstr("ignored")));
+    const std::vector<int> gaps = GapsAfterAnswers(log);
+    // Within the runs (read 2, the others 4 each) and from one run to the next (3).
+    EXPECT_THAT(gaps, SizeIs(17u));
+    for (int gap : gaps)
+        EXPECT_GE(gap, 55);
+}
+
+// The fallback to the window's 100 ms poll cycle, by option and by variable:
+// a request waits for a tick, and its answer for the next one.
+TEST_F(Dorvikctl, PollCycleOptionAndVariableExchangeOnTheHundredMillisecondCycle) {
+    StartSim({"--min-gap", "55"});
+    const struct {
+        QStringList args;
+        QStringList env;
+    } cases[] = {{{"--poll-cycle", "read"}, {}}, {{"read"}, {"DORVIKCTL_POLL_CYCLE=1"}}};
+    for (const auto& c : cases) {
+        const int from = sim_->LogLines().size();
+        const CtlRun run = Ctl(c.args, c.env);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::vector<int> gaps = GapsAfterAnswers(sim_->LogLines().mid(from));
+        EXPECT_THAT(gaps, SizeIs(2u)); // start, read, stop
+        for (int gap : gaps)
+            EXPECT_GE(gap, 100) << c.args.join(' ').toStdString();
+    }
+    // "0" asks for nothing.
+    EXPECT_EQ(Ctl({"read"}, {"DORVIKCTL_POLL_CYCLE=0"}).status, 0);
+}
+
+// A module that needs a longer pause than 55 ms answers the start, then
+// nothing: the message names the fallback, which works.
+TEST_F(Dorvikctl, AModuleThatNeedsLongerPausesIsToldToTryThePollCycle) {
+    StartSim({"--min-gap", "80"});
+    const CtlRun fast = Ctl({"read"});
+    EXPECT_EQ(fast.status, 4);
+    EXPECT_THAT(fast.err, AllOf(HasSubstr("answered at first, but not while reading the flags"),
+                                HasSubstr("--poll-cycle")));
+    const CtlRun slow = Ctl({"--poll-cycle", "read"});
+    EXPECT_EQ(slow.status, 0) << slow.err;
+}
+
+// A test client that does not wait: its request is echoed, never answered,
+// and the log says why.
+TEST_F(Dorvikctl, GemsimIgnoresAndLogsARequestTooSoonAfterItsAnswer) {
+    GemSimProcess& sim = StartSim({"--min-gap", "55"});
+    const int fd = ::open(sim.PtyPath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios raw{};
+    ASSERT_EQ(tcgetattr(fd, &raw), 0);
+    cfmakeraw(&raw);
+    ASSERT_EQ(tcsetattr(fd, TCSANOW, &raw), 0);
+    const auto exchange = [&](const std::vector<std::uint8_t>& frame, size_t expected) {
+        EXPECT_EQ(::write(fd, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+        std::vector<std::uint8_t> in;
+        QElapsedTimer waited;
+        waited.start();
+        // The echo and the answer, or the echo alone once 300 ms have passed.
+        while (in.size() < expected && waited.elapsed() < 300) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) > 0) {
+                std::uint8_t buffer[64];
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n > 0)
+                    in.insert(in.end(), buffer, buffer + n);
+            }
+        }
+        return in.size();
+    };
+    const std::vector<std::uint8_t> start{0x44, 0x52, 0xF0, 0x10, 0x96};
+    EXPECT_EQ(exchange(start, 10), 10u);          // echo and answer
+    EXPECT_EQ(exchange(start, 10), start.size()); // at once: the echo alone
+    ::close(fd);
+    const QString log = sim.LogLines().join('\n');
+    EXPECT_THAT(log.toStdString(),
+                MatchesRegex(".*RX 44 52 F0 10 96\n[0-9:.]+ ignored: the request came [0-9]+ ms "
+                             "after the last answer, sooner than --min-gap 55"));
+}

@@ -24,13 +24,19 @@ inline QProcessEnvironment DorvikctlEnvironment(const QDir& folder, const QStrin
         env.insert(QStringLiteral("DORVIK_COM%1").arg(n), folder.filePath("no-device"));
     if (!com2.isEmpty())
         env.insert(QStringLiteral("DORVIK_COM2"), com2);
+    // The link's pace is the test's to choose.
+    env.remove(QStringLiteral("DORVIKCTL_POLL_CYCLE"));
     return env;
 }
 
+// More: further variables, "NAME=VALUE".
 inline CtlRun RunDorvikctl(const QString& program, const QDir& folder, const QString& com2,
-                           const QStringList& args) {
+                           const QStringList& args, const QStringList& more = {}) {
     QProcess process;
-    process.setProcessEnvironment(DorvikctlEnvironment(folder, com2));
+    QProcessEnvironment env = DorvikctlEnvironment(folder, com2);
+    for (const QString& variable : more)
+        env.insert(variable.section('=', 0, 0), variable.section('=', 1));
+    process.setProcessEnvironment(env);
     process.start(program, args);
     // Two minutes: a command takes a second; a loaded machine may make it many.
     const bool ended = process.waitForFinished(120000);

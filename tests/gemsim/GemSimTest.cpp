@@ -260,3 +260,23 @@ TEST(GemSimOptions, ParsesFlagsAndRefusesBadValues) {
         EXPECT_FALSE(error.empty());
     }
 }
+
+TEST(GemSim, WithAMinimumGapARequestSoonerAfterTheLastAnswerIsEchoedIgnoredAndNoted) {
+    gemsim::Options o;
+    o.minGapMs = 55;
+    Sim s(o);
+    std::vector<std::string> notes;
+    s.sim.SetNoteLog([&](const std::string& note) { notes.push_back(note); });
+    const Bytes start = FrameOf(0x52, 0xF0, {0x10});
+    const Bytes keepAlive = FrameOf(0x52, 0xF0, {0x3F});
+    s.sim.OnInput(start.data(), start.size(), 1000); // no answer before: taken
+    ASSERT_EQ(s.sim.TakeDue(1020), FrameOf(0xF0, 0x52, {0x50}));
+    EXPECT_EQ(s.sim.OnInput(keepAlive.data(), keepAlive.size(), 1074), keepAlive); // 54 ms
+    EXPECT_TRUE(s.sim.TakeDue(2000).empty());
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0], "ignored: the request came 54 ms after the last answer, sooner than "
+                        "--min-gap 55");
+    s.sim.OnInput(keepAlive.data(), keepAlive.size(), 1075); // 55 ms
+    EXPECT_EQ(s.sim.TakeDue(1095), FrameOf(0xF0, 0x52, {0x7F}));
+    EXPECT_EQ(notes.size(), 1u);
+}

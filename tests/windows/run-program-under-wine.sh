@@ -81,15 +81,27 @@ window_named() {
     xdotool search --name "^$1\$" 2>/dev/null | head -1
 }
 
+# Whether a program named $1 runs in this wine prefix. Wine's tasklist lists
+# nothing here; a wine program shows in ps by its Unix path, which for an
+# installed program need not be the folder it was started from. Other wine runs
+# on the machine (another build's) have programs of the same name: only the
+# ones with our WINEPREFIX count.
+running_here() {
+    local pid
+    for pid in $(pgrep -fi "/$1( |\$)"); do
+        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+            return 0
+        fi
+    done
+    return 1
+}
+
 # Ends the program $2 of the folder $1 the way closing its window does
-# (WM_CLOSE), and waits for it.
+# (WM_CLOSE), and waits for it: until it has ended, its files cannot be removed.
 close_program() {
     wine64 taskkill /im "$2" >/dev/null 2>&1 || true
-    # Wine's tasklist lists nothing here; a wine program shows in ps by its
-    # Unix path, this run's own folder in it: another run's copy on the same
-    # machine is not waited for. Until it has ended, its files cannot be removed.
-    wait_for "! pgrep -fi '$1/$2( |\$)' >/dev/null" 120 ||
-        fail "$2 did not end: $(pgrep -fia "$1/$2( |\$)")"
+    wait_for "! running_here '$2'" 120 ||
+        fail "$2 in $1 did not end: $(pgrep -fia "/$2( |\$)")"
 }
 
 wine64 wineboot --init

@@ -10,6 +10,8 @@ namespace dorvikctl {
 
 namespace {
 
+#define PollCycleVariable "DORVIKCTL_POLL_CYCLE"
+
 const QString Program = "dorvikctl";
 const QString UsageLine = "[options] COMMAND";
 const QString Description =
@@ -59,6 +61,11 @@ struct Declared {
                             "Print the outcome as one JSON object (history: one an entry)."};
     QCommandLineOption yes{QStringList{"y", "yes"}, "restore, undo: write without asking."};
     QCommandLineOption anyPort{"any-port", "restore: take an entry read on another port too."};
+    QCommandLineOption pollCycle{
+        "poll-cycle",
+        "Exchange on a fixed 100 ms poll cycle, as the window does, for a converter that needs "
+        "it (also when " PollCycleVariable " is set and not 0). Without it a request goes out as "
+        "soon as the bus allows: 55 ms after the last answer."};
     // For the bash completion: the row names `set` takes, one a line. Not
     // for users, so not in --help.
     QCommandLineOption completionRows{"completion-rows", "the row names set takes"};
@@ -66,11 +73,17 @@ struct Declared {
     explicit Declared(toolcli::ToolCommandLine& CommandLine) {
         completionRows.setFlags(QCommandLineOption::HiddenFromHelp);
         for (const QCommandLineOption* option :
-             {&port, &capture, &json, &yes, &anyPort, &completionRows})
+             {&port, &capture, &json, &yes, &anyPort, &pollCycle, &completionRows})
             CommandLine.Parser().addOption(*option);
         CommandLine.SetEpilogue(epilogue());
     }
 };
+
+// Set and neither empty nor "0".
+bool pollCycleAsked() {
+    const char* value = std::getenv(PollCycleVariable);
+    return value && *value && std::string(value) != "0";
+}
 
 bool isComPort(const std::string& name) {
     return name.size() == 4 && name.compare(0, 3, "COM") == 0 && name[3] >= '1' && name[3] <= '4';
@@ -137,6 +150,7 @@ std::optional<TCommandLine> ParseCommandLine(const std::vector<std::string>& Arg
     line.Json = p.isSet(d.json);
     line.Yes = p.isSet(d.yes);
     line.AnyPort = p.isSet(d.anyPort);
+    line.PollCycle = p.isSet(d.pollCycle) || pollCycleAsked();
     if (p.isSet(d.completionRows)) {
         line.Command = TCommandLine::TCommand::CompletionRows;
         if (Request)

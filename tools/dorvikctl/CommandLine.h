@@ -23,6 +23,9 @@ struct TCommandLine {
     int Entry = 0;             // restore: the history entry, 1 for the first line
     bool Yes = false;          // restore, undo: write without asking
     bool AnyPort = false;      // restore: an entry read on another port is taken too
+    // --poll-cycle, or DORVIKCTL_POLL_CYCLE set: the link runs on the window's
+    // 100 ms poll cycle instead of as soon as the port has bytes.
+    bool PollCycle = false;
 };
 
 // Args: the program's arguments, without its name. Nothing, with Error set,

@@ -83,7 +83,8 @@ platform::TModalResult TGemLink::TStderrDialogs::MessageDlgAbortRetry(const std:
     return platform::TModalResult::mrAbort;
 }
 
-TGemLink::TGemLink(std::string Port, const std::string& Capture, TJsonReport* Report)
+TGemLink::TGemLink(std::string Port, const std::string& Capture, TJsonReport* Report,
+                   bool PollCycle)
     : FPort(std::move(Port)), FReport(Report), FDialogs(Report),
       FLink(new T_Telvane(nullptr, partsFor(FPort, Capture, FDialogs, Report))),
       FExchange([this] { return HistoryPortText(FPort); },
@@ -91,6 +92,7 @@ TGemLink::TGemLink(std::string Port, const std::string& Capture, TJsonReport* Re
                     Tell(Report, "could not write the history " + FileName + " (" + Why +
                                      "); the exchange goes on without it.");
                 }) {
+    FLink->SetPortDriven(!PollCycle);
     // Failures are told on stderr by the caller, in words of its own.
     FLink->SetShowErrors(false);
     FLink->SetTester(0xF0);
@@ -215,6 +217,13 @@ TExitStatus TGemLink::ExchangeFailed(TWriteOutcome Outcome, const std::string& D
                           "ports`)." +
                           RenameHint());
     case TWriteOutcome::NoReply:
+        // Answered before in this run, silent now: a module that needs a
+        // longer pause after its answer than the 55 ms kept here.
+        if (FStarted && FLink->PortDriven())
+            return Failed(status, "the module on " + PortText() +
+                                      " answered at first, but not while " + Doing +
+                                      ". It may need longer pauses between requests: try again "
+                                      "with --poll-cycle.");
         return Failed(status, "the converter on " + PortText() +
                                         " works, but no module answered while " + Doing +
                                         ". Check that the GEM is connected and the ignition "

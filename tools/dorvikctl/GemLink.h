@@ -20,8 +20,10 @@ class TGemLink {
 public:
     // Port: COM1..COM4 or a device path. Capture: a file that gets every byte
     // on the port (none when empty). Report: where --json keeps what is told.
+    // PollCycle: the link runs on the 100 ms poll cycle; else as soon as the
+    // port has bytes or a request is queued.
     explicit TGemLink(std::string Port, const std::string& Capture = {},
-                      TJsonReport* Report = nullptr);
+                      TJsonReport* Report = nullptr, bool PollCycle = false);
     // Ends diagnostic mode if it was started here, and closes the port.
     ~TGemLink();
     TGemLink(const TGemLink&) = delete;

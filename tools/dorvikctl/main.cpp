@@ -343,7 +343,7 @@ int run(const TCommandLine& Line, const TCheckListStrings& Names) {
                         "answered on a terminal, and stdin is not one. Nothing was written; "
                         "add --yes to write without asking.");
 
-    TGemLink link(Line.Port, Line.Capture, Report);
+    TGemLink link(Line.Port, Line.Capture, Report, Line.PollCycle);
     if (const TExitStatus s = link.Open())
         return s;
     if (const TExitStatus s = link.StartDiagnostic())

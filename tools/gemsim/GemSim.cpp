@@ -52,6 +52,15 @@ void GemSim::OnFrame(const TBusMessage& frame, std::int64_t nowMs) {
     log_("RX", Bytes(bytes, bytes + length));
     if (frame.TA != GemAddress)
         return;
+    // A module that needs the gap after its answer does not take a request
+    // that comes sooner: it neither answers it nor counts it as a keep-alive.
+    if (options_.minGapMs > 0 && lastAnswerMs_ >= 0 && nowMs - lastAnswerMs_ < options_.minGapMs) {
+        if (note_)
+            note_("ignored: the request came " + std::to_string(nowMs - lastAnswerMs_) +
+                  " ms after the last answer, sooner than --min-gap " +
+                  std::to_string(options_.minGapMs));
+        return;
+    }
     lastFrameMs_ = nowMs;
     if (options_.silent || frame.Len == 0)
         return;
@@ -110,6 +119,7 @@ GemSim::Bytes GemSim::TakeDue(std::int64_t nowMs) {
     Bytes out;
     while (!pending_.empty() && pending_.front().dueMs <= nowMs) {
         log_("TX", pending_.front().bytes);
+        lastAnswerMs_ = nowMs;
         AddNoise(out);
         out.insert(out.end(), pending_.front().bytes.begin(), pending_.front().bytes.end());
         pending_.pop_front();

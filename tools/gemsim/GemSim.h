@@ -26,6 +26,8 @@ public:
     using FlagsChanged = std::function<void(const std::array<std::uint8_t, 5>&)>;
 
     GemSim(const Options& options, FrameLog log, FlagsChanged changed);
+    // Lines that are no frame: a request ignored, and why.
+    void SetNoteLog(std::function<void(const std::string&)> note) { note_ = std::move(note); }
 
     // Bytes the tester wrote. Returns what goes back at once: the echo (and noise).
     Bytes OnInput(const std::uint8_t* data, size_t count, std::int64_t nowMs);
@@ -52,6 +54,8 @@ private:
     std::array<std::uint8_t, 5> flags_;
     bool diagnostic_ = false;
     std::int64_t lastFrameMs_ = 0;
+    std::int64_t lastAnswerMs_ = -1; // when the last answer went out; -1 before the first
+    std::function<void(const std::string&)> note_;
     std::uint8_t input_[32] = {}; // never more than one frame plus one byte is held
     int inputLength_ = 0;
     struct Pending {

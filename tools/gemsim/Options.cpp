@@ -58,6 +58,11 @@ struct Declared {
         "line-noise-ms", "Line noise only during the first MS milliseconds (0: for ever).", "MS"};
     QCommandLineOption corrupt{
         "corrupt", "Answers with a wrong checksum, with probability RATE (0..1).", "RATE"};
+    QCommandLineOption minGap{
+        "min-gap",
+        "A strict module: a request that comes sooner than MS milliseconds after its last "
+        "answer is ignored (echoed, never answered) and logged.",
+        "MS"};
     QCommandLineOption seed{"seed", "Seed of the random faults (default 1).", "N"};
     QCommandLineOption log{"log", "One line per frame seen or sent.", "FILE"};
     QCommandLineOption replay{
@@ -75,8 +80,8 @@ struct Declared {
     explicit Declared(toolcli::ToolCommandLine& commandLine) {
         for (const QCommandLineOption* option :
              {&link, &replyDelay, &flags, &state, &noEcho, &silent, &wrongService, &dropWriteAnswer,
-              &ignoreWrites, &noise, &lineNoise, &lineNoiseMs, &corrupt, &seed, &log, &replay,
-              &replayStrict})
+              &ignoreWrites, &noise, &lineNoise, &lineNoiseMs, &corrupt, &minGap, &seed, &log,
+              &replay, &replayStrict})
             commandLine.Parser().addOption(*option);
         commandLine.SetEpilogue(Epilogue);
     }
@@ -152,7 +157,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error,
             return refuse("bad rate for " + name(*option) + " (0 to 1): " + text(*option));
     for (const auto& [option, limit, value] :
          {std::tuple{&d.lineNoise, 1000000L, &o.lineNoise},
-          std::tuple{&d.lineNoiseMs, 0x7fffffffL, &o.lineNoiseMs}}) {
+          std::tuple{&d.lineNoiseMs, 0x7fffffffL, &o.lineNoiseMs},
+          std::tuple{&d.minGap, 60000L, &o.minGapMs}}) {
         if (!p.isSet(*option))
             continue;
         if (!parseInt(text(*option).c_str(), 0, limit, n))
@@ -171,7 +177,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error,
         // The capture says what the converter and the module do.
         for (const QCommandLineOption* option :
              {&d.flags, &d.state, &d.noEcho, &d.silent, &d.wrongService, &d.dropWriteAnswer,
-              &d.ignoreWrites, &d.noise, &d.corrupt})
+              &d.ignoreWrites, &d.noise, &d.corrupt, &d.minGap})
             if (p.isSet(*option))
                 return refuse(name(*option) + " does not go with --replay: the capture says what "
                                               "the converter and the module do");

@@ -27,6 +27,8 @@ struct Options {
     int lineNoise = 0;   // --line-noise BPS: bytes a second that start no frame
     int lineNoiseMs = 0; // --line-noise-ms MS: only for the first MS ms (0: for ever)
     double corrupt = 0;  // --corrupt RATE: answers with a wrong checksum
+    // --min-gap MS: a request sooner than MS after the last answer is ignored (0: none is)
+    int minGapMs = 0;
     std::string logFile; // --log FILE
     unsigned seed = 1;   // --seed N: for the random faults
     // --replay FILE: the converter and the module as a capture recorded them

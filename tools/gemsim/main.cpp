@@ -37,15 +37,32 @@ std::int64_t monotonicMs() {
     return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+// The moment the simulator works on, as it passed it to the player: the log
+// stamps its lines with it, so the times between lines are the ones the
+// simulator judged by (--min-gap), to the millisecond.
+std::int64_t workedAtMs = 0;
+
+// workedAtMs as the time of day, by a whole-millisecond offset taken once.
 std::string wallStamp() {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
+    static const std::int64_t offsetMs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000 - monotonicMs();
+    }();
+    const std::int64_t wallMs = workedAtMs + offsetMs;
+    const time_t seconds = static_cast<time_t>(wallMs / 1000);
     tm local{};
-    localtime_r(&ts.tv_sec, &local);
+    localtime_r(&seconds, &local);
     char text[32];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03ld", local.tm_hour, local.tm_min,
-                  local.tm_sec, ts.tv_nsec / 1000000);
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min,
+                  local.tm_sec, static_cast<int>(wallMs % 1000));
     return text;
+}
+
+// The time now, which the log's lines are stamped with from here on.
+std::int64_t workNow() {
+    workedAtMs = monotonicMs();
+    return workedAtMs;
 }
 
 // The whole file or nothing: a temporary beside it, flushed, then renamed over it.
@@ -118,9 +135,9 @@ template <class Player> void run(Player& player, int master, int slave, LineNois
         if (ready > 0 && (p.revents & POLLIN)) {
             const ssize_t n = read(master, buffer, sizeof buffer);
             if (n > 0)
-                writeSome(master, player.OnInput(buffer, static_cast<size_t>(n), monotonicMs()));
+                writeSome(master, player.OnInput(buffer, static_cast<size_t>(n), workNow()));
         }
-        const std::int64_t after = monotonicMs();
+        const std::int64_t after = workNow();
         writeSome(master, player.TakeDue(after));
         if constexpr (requires { player.Tick(after); })
             player.Tick(after);
@@ -266,7 +283,7 @@ int main(int argc, char** argv) {
         std::fflush(log);
     };
 
-    LineNoise lineNoise(options.lineNoise, options.lineNoiseMs, monotonicMs(), options.seed);
+    LineNoise lineNoise(options.lineNoise, options.lineNoiseMs, workNow(), options.seed);
     int status = 0;
     if (replay) {
         Replay player(std::move(*replay),
@@ -285,6 +302,13 @@ int main(int argc, char** argv) {
             if (!saveState(options.stateFile, flags))
                 std::fprintf(stderr, "gemsim: cannot save %s: %s\n", options.stateFile.c_str(),
                              std::strerror(errno));
+        });
+        sim.SetNoteLog([log](const std::string& text) {
+            // Without a log it is told on stderr: a tester too fast is worth knowing.
+            FILE* to = log ? log : stderr;
+            std::fprintf(to, "%s%s %s\n", log ? "" : "gemsim: ", wallStamp().c_str(),
+                         text.c_str());
+            std::fflush(to);
         });
         run(sim, master, slave, lineNoise);
     }
