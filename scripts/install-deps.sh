@@ -16,6 +16,10 @@ PACKAGES=(
   dbus at-spi2-core python3-gi gir1.2-atspi-2.0
   # the real screen reader, heard through its debug log in the end-to-end test
   orca
+  # a small window manager: where windows open, title bar included, is tried under Xvfb with it
+  openbox
+  # the styles a Debian desk gives Qt programs: the port chooser and the grey rows are tried in them
+  adwaita-qt6 qt6-gtk-platformtheme qt6ct
 )
 if (($# > 0)); then PACKAGES=("$@"); fi
 

@@ -10,7 +10,11 @@
 
 namespace platform {
 
-TForm::TForm(QWidget* parent) : QWidget(parent) {}
+TForm::TForm(QWidget* parent) : QWidget(parent) {
+    // Not in the user's way: a window never opens partly off the screen, its
+    // title bar included.
+    KeepOnScreenWhenShown(this);
+}
 
 TForm::~TForm() {
     if (modalLoop_)
@@ -55,9 +59,6 @@ bool TForm::CanTakeTabFocus(const QWidget* w) const {
 
 void TForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // Not in the user's way: a window never opens partly off the screen.
-    if (!event->spontaneous())
-        KeepOnScreen(this);
     if (focusWidget())
         return;
     for (const QPointer<QWidget>& w : tabOrder_) {

@@ -1,5 +1,6 @@
 #include "tools/traceview/TraceViewWindow.h"
 
+#include "platform/forms/ScreenPlacement.h"
 #include "platform/os/AnsiText.h"
 #include "platform/os/WholeFile.h"
 #ifndef _WIN32
@@ -169,6 +170,10 @@ TraceViewWindow::TraceViewWindow(QWidget* parent) : QMainWindow(parent) {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         width = std::min(width, screen->availableGeometry().width());
     resize(width, 500);
+    // Its status line and the bytes' column stay on screen: on a small or
+    // scaled screen the window opens inside the available area, title bar
+    // included, and smaller where it must.
+    platform::KeepOnScreenWhenShown(this);
 
     refresh_ = new QTimer(this);
     refresh_->setSingleShot(true);
