@@ -59,15 +59,24 @@ TForm1::TForm1(platform::TPlatformParts parts)
                 },
                 FParts.exeName) {
     InitFormResources();
-    // The toggle takes no focus, so a key of the window's own reaches it: F5
-    // is a click on it (the same handler), wherever the focus is; held, once.
+    // F5 is a click on the toggle (the same handler), wherever the focus is;
+    // held, once.
     auto* startStop = new QShortcut(QKeySequence(Qt::Key_F5), this);
     startStop->setAutoRepeat(false);
     connect(startStop, &QShortcut::activated, SpeedButton1, &QAbstractButton::click);
     const QString startStopHelp = QStringLiteral("Starts or stops the GEM's diagnostic mode (F5)");
     SpeedButton1->setToolTip(startStopHelp);
     SpeedButton1->setAccessibleDescription(startStopHelp);
+    SpeedButton1->SetShortcutText(QStringLiteral("F5"));
+    // Found by Tab too, after "Edit..." as it stands on the panel, so a user
+    // without a mouse who never read about F5 finds the start and hears its
+    // key. A click leaves the focus where it was.
+    SpeedButton1->setFocusPolicy(Qt::TabFocus);
+    AddTabStopAfter(SpeedButton1, Button1);
     CheckListBox1->setAccessibleName(QStringLiteral("Configuration flags"));
+    // Ctrl+Q closes the window as its close box does (the names are saved).
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    connect(quit, &QShortcut::activated, this, &QWidget::close);
 }
 
 platform::TFormHandlers TForm1::Handlers() {
@@ -210,8 +219,8 @@ void TForm1::SpeedButton1Click(QObject*) {
 }
 
 void TForm1::AnnounceToggle(int ChangedRows) {
-    // The toggle never has the focus: a screen reader hears its new name and
-    // state, and how many rows the read changed, only from this.
+    // A screen reader hears the toggle's new name and state, and how many rows
+    // the read changed, from this, wherever the focus is.
     QString text = SpeedButton1->text() +
                    (SpeedButton1->Down() ? QStringLiteral(", pressed") : QStringLiteral(", not pressed"));
     if (ChangedRows > 0)

@@ -88,9 +88,8 @@ public:
         s.disabled = !list_->isEnabled() || !list_->ItemEnabled(index_);
         s.focusable = true;
         s.selectable = true;
-        const bool current = list_->ItemIndex() == index_;
-        s.selected = current;
-        s.focused = current && list_->hasFocus();
+        s.selected = list_->ItemIndex() == index_;
+        s.focused = list_->FocusRow() == index_ && list_->hasFocus();
         if (list_->CellRect(index_).isEmpty())
             s.offscreen = true;
         if (!list_->isVisible())
@@ -165,7 +164,7 @@ public:
         TCheckListBox* list = List();
         if (!list->hasFocus())
             return nullptr;
-        return child(list->ItemIndex());
+        return child(list->FocusRow());
     }
 
     // Rows from Count on have no item any more.
@@ -220,6 +219,14 @@ void CurrentChanged(TCheckListBox* List, int Index) {
         focus.setChild(Index);
         QAccessible::updateAccessibility(&focus);
     }
+}
+
+void FocusRowReached(TCheckListBox* List, int Index) {
+    if (!QAccessible::isActive() || Index < 0 || !List->hasFocus())
+        return;
+    QAccessibleEvent focus(List, QAccessible::Focus);
+    focus.setChild(Index);
+    QAccessible::updateAccessibility(&focus);
 }
 
 void ItemsChanged(TCheckListBox* List) {

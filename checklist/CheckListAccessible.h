@@ -22,6 +22,8 @@ namespace checklist_accessibility {
 void StateChanged(TCheckListBox* List, int Index);
 // The current item moved to Index (-1 for none).
 void CurrentChanged(TCheckListBox* List, int Index);
+// The focus came to the list, onto the row that shows it.
+void FocusRowReached(TCheckListBox* List, int Index);
 // Items came or went.
 void ItemsChanged(TCheckListBox* List);
 } // namespace checklist_accessibility

@@ -328,8 +328,9 @@ void TCheckListBox::ActivateItem(int Index) {
 
 void TCheckListBox::focusInEvent(QFocusEvent* event) {
     TCustomGrid::focusInEvent(event);
-    // A screen reader hears the current item, not only the list.
-    checklist_accessibility::CurrentChanged(this, itemIndex_);
+    // A screen reader hears the row that shows the focus (its name, state and
+    // place), not only the list; before any row was chosen that is the first.
+    checklist_accessibility::FocusRowReached(this, FocusRow());
 }
 
 void TCheckListBox::KeyPress(char& key) {

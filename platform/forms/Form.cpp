@@ -4,6 +4,7 @@
 #include "platform/forms/ScreenPlacement.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QShowEvent>
@@ -51,6 +52,22 @@ void TForm::SetModalResult(TModalResult value) {
 
 void TForm::SetTabOrder(const std::vector<QWidget*>& controls) {
     tabOrder_.assign(controls.begin(), controls.end());
+    InsertExtraTabStops();
+}
+
+void TForm::AddTabStopAfter(QWidget* control, QWidget* After) {
+    extraTabStops_.emplace_back(control, After);
+    InsertExtraTabStops();
+}
+
+void TForm::InsertExtraTabStops() {
+    for (const auto& [control, after] : extraTabStops_) {
+        if (!control || std::find(tabOrder_.begin(), tabOrder_.end(), control) != tabOrder_.end())
+            continue;
+        const auto at = std::find(tabOrder_.begin(), tabOrder_.end(), after);
+        if (at != tabOrder_.end())
+            tabOrder_.insert(at + 1, control);
+    }
 }
 
 bool TForm::CanTakeTabFocus(const QWidget* w) const {

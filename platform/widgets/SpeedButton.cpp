@@ -5,6 +5,7 @@
 
 #include <QBitmap>
 #include <QIcon>
+#include <QKeyEvent>
 
 #include <cstring>
 
@@ -17,6 +18,17 @@ TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent) {
         if (OnClick)
             OnClick(this);
     });
+}
+
+void TSpeedButton::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (!event->isAutoRepeat())
+            click();
+        event->accept();
+        return;
+    }
+    QToolButton::keyPressEvent(event);
 }
 
 void TSpeedButton::SetGroupIndex(int value) {

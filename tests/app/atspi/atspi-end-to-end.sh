@@ -3,12 +3,15 @@
 # reader listening) on a private session bus under a virtual X server.
 # Skips (exit 77) only when a program it needs is not installed;
 # scripts/install-deps.sh installs them all.
-# Usage: atspi-end-to-end.sh [--orca] DORVIK GEMSIM
+# Usage: atspi-end-to-end.sh [--orca|--orca-desk] DORVIK GEMSIM
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 script=screen-reader.py
 if [[ ${1:-} == --orca ]]; then
   script=orca-speech.py
+  shift
+elif [[ ${1:-} == --orca-desk ]]; then
+  script=orca-desk.py
   shift
 fi
 
