@@ -2,6 +2,7 @@
 
 #include "checklist/CheckListBox.h"
 #include "platform/os/AnsiText.h"
+#include "platform/widgets/Announcer.h"
 
 #include <QAccessibleWidget>
 #include <QPointer>
@@ -208,13 +209,26 @@ void StateChanged(TCheckListBox* List, int Index) {
     QAccessible::updateAccessibility(&event);
 }
 
-void CurrentChanged(TCheckListBox* List, int Index) {
+void CurrentChanged(TCheckListBox* List, int Index, bool SameFocusRow) {
     if (!QAccessible::isActive() || Index < 0)
         return;
     QAccessibleEvent selection(List, QAccessible::Selection);
     selection.setChild(Index);
     QAccessible::updateAccessibility(&selection);
     if (List->hasFocus()) {
+        // A screen reader speaks a focus only where it moved: the row the
+        // focus stays on is told as a notice, so the key is not met by silence.
+        if (SameFocusRow) {
+            const TCheckState check = List->State(Index);
+            platform::Announce(
+                List, QStringLiteral("%1, %2, %3 of %4")
+                          .arg(ShownText(platform::FromAnsi(List->Items().Strings(Index))),
+                               check == csChecked   ? QStringLiteral("checked")
+                               : check == csGrayed ? QStringLiteral("partially checked")
+                                                   : QStringLiteral("not checked"))
+                          .arg(Index + 1)
+                          .arg(List->Items().Count()));
+        }
         QAccessibleEvent focus(List, QAccessible::Focus);
         focus.setChild(Index);
         QAccessible::updateAccessibility(&focus);
@@ -222,11 +236,21 @@ void CurrentChanged(TCheckListBox* List, int Index) {
 }
 
 void FocusRowReached(TCheckListBox* List, int Index) {
-    if (!QAccessible::isActive() || Index < 0 || !List->hasFocus())
+    if (!QAccessible::isActive() || Index < 0)
         return;
-    QAccessibleEvent focus(List, QAccessible::Focus);
-    focus.setChild(Index);
-    QAccessible::updateAccessibility(&focus);
+    // After the list's own focus notice, which Qt sends once the focus event
+    // was handled: the row's would be overridden by it.
+    QPointer<TCheckListBox> list = List;
+    QMetaObject::invokeMethod(
+        List,
+        [list] {
+            if (!list || !list->hasFocus() || list->FocusRow() < 0)
+                return;
+            QAccessibleEvent focus(list.data(), QAccessible::Focus);
+            focus.setChild(list->FocusRow());
+            QAccessible::updateAccessibility(&focus);
+        },
+        Qt::QueuedConnection);
 }
 
 void ItemsChanged(TCheckListBox* List) {

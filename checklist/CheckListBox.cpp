@@ -67,7 +67,9 @@ void TCheckListBox::SetItemIndex(int Value) {
     // Row 0 carries the focus rectangle while there is no current item.
     if (old == -1 || Value == -1)
         InvalidateRow(0);
-    checklist_accessibility::CurrentChanged(this, Value);
+    // From no current item to the first row, the focus stays on the row it
+    // was shown on: the screen reader is told again, so the key is heard.
+    checklist_accessibility::CurrentChanged(this, Value, old == -1 && Value == 0);
 }
 
 void TCheckListBox::SetCheckCtl3D(bool Value) {

@@ -35,6 +35,14 @@ public:
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name && Button()->accessibleName().isEmpty())
             return Caption(Button()->text());
+        // Screen readers call a checkable button a push button and say no
+        // state of it: the description begins with it.
+        if (t == QAccessible::Description && Button()->isCheckable()) {
+            const QString state = Button()->isChecked() ? QStringLiteral("pressed")
+                                                        : QStringLiteral("not pressed");
+            const QString rest = QAccessibleWidget::text(t);
+            return rest.isEmpty() ? state : state + QStringLiteral(", ") + rest;
+        }
         return QAccessibleWidget::text(t);
     }
     QAccessible::State state() const override {
