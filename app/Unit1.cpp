@@ -8,7 +8,10 @@
 #include "platform/widgets/Announcer.h"
 #include "trace/Trace.h"
 
+#include <QLineEdit>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <algorithm>
 #include <exception>
 #include <filesystem>
@@ -166,6 +169,38 @@ void TForm1::ComboBox1Change(QObject*) {
     if (!linkReopens && !Comport1->Opened())
         Comport1->OpenPort();
     ShowPortDevice();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    // The style has polished the controls by now.
+    FitPortChooser();
+    TForm::showEvent(event);
+}
+
+void TForm1::FitPortChooser() {
+    QStyleOptionComboBox option;
+    option.initFrom(ComboBox1);
+    option.editable = ComboBox1->isEditable();
+    option.frame = ComboBox1->hasFrame();
+    option.rect = QRect(QPoint(0, 0), ComboBox1->size());
+    const QRect field = ComboBox1->style()->subControlRect(
+        QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, ComboBox1);
+    const QFontMetrics metrics = ComboBox1->lineEdit()->fontMetrics();
+    int text = 0;
+    for (int i = 0; i < ComboBox1->count(); ++i)
+        text = std::max(text, metrics.horizontalAdvance(ComboBox1->itemText(i)));
+    const QMargins margins = ComboBox1->lineEdit()->textMargins();
+    // A line edit keeps 2 pixels each side of its text, and the cursor's width.
+    const int needed = text + 2 * 2 + 1 + margins.left() + margins.right();
+    const int grow = needed - field.width();
+    if (grow <= 0)
+        return;
+    const int room = Button1->x() - (ComboBox1->x() + ComboBox1->width());
+    const int gap = std::min(room, 7); // the layout's gap between them
+    ComboBox1->resize(ComboBox1->width() + grow, ComboBox1->height());
+    const int shift = std::max(0, ComboBox1->x() + ComboBox1->width() + gap - Button1->x());
+    Button1->setGeometry(Button1->x() + shift, Button1->y(), std::max(0, Button1->width() - shift),
+                         Button1->height());
 }
 
 void TForm1::ShowPortDevice() {

@@ -70,6 +70,8 @@ public:
 
     // True for csNew, and for csAutoDetect when the platform draws new-style.
     bool IsNewStyle() const;
+    // The face of a mixed row's box.
+    QColor MixedBoxInterior() const;
 
     // The screen's pixels per inch that ItemHeight is measured at: the
     // primary screen's, unless a value of the box's own is given (0 goes
