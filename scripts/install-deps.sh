@@ -17,7 +17,7 @@ PACKAGES=(
   # the real screen reader, heard through its debug log in the end-to-end test
   orca
   # a small window manager: where windows open, title bar included, is tried under Xvfb with it
-  openbox
+  openbox xdotool x11-utils
   # the styles a Debian desk gives Qt programs: the port chooser and the grey rows are tried in them
   adwaita-qt6 qt6-gtk-platformtheme qt6ct
 )

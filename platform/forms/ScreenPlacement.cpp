@@ -115,15 +115,21 @@ public:
             if (!event->spontaneous()) {
                 wanted_ = QRect(window_->pos(), window_->size());
                 Place(window_, wanted_);
+                placedAt_ = window_->pos();
                 awaitingFrame_ = !Framed(window_);
             }
             break;
         case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Expose:
-        case QEvent::UpdateRequest:
-            if (awaitingFrame_ && Framed(window_)) {
+            // Framed and moved to where the window system put the frame (a
+            // window framed but not yet moved reads its client area at 0, 0).
+            if (awaitingFrame_ && Framed(window_) && event->spontaneous() &&
+                !(window_->geometry().topLeft().isNull() && !placedAt_.isNull())) {
                 awaitingFrame_ = false;
+                // Placed by someone else after the showing began (a dialog
+                // centres itself on its parent, a window manager places a
+                // window that asked for no place): that is the place wanted.
+                if (window_->pos() != placedAt_ && window_->size() == wanted_.size())
+                    wanted_.moveTopLeft(window_->pos());
                 // From the place it asked for: where the real frame fits
                 // there, the window goes back to it.
                 Place(window_, wanted_);
@@ -141,6 +147,7 @@ public:
 private:
     QPointer<QWidget> window_;
     QRect wanted_;
+    QPoint placedAt_;
     bool awaitingFrame_ = false;
 };
 
