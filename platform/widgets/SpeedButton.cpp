@@ -1,6 +1,7 @@
 #include "platform/widgets/SpeedButton.h"
 
 #include "platform/forms/FormDescription.h"
+#include "platform/widgets/Button.h"
 #include "platform/widgets/PixelArtIcon.h"
 
 #include <QBitmap>
@@ -21,8 +22,7 @@ TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent) {
 }
 
 void TSpeedButton::keyPressEvent(QKeyEvent* event) {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (IsPressKey(event)) {
         if (!event->isAutoRepeat())
             click();
         event->accept();
