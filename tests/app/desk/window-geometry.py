@@ -25,6 +25,10 @@ class Failure(Exception):
     pass
 
 
+class NoDesk(Exception):
+    pass
+
+
 def wait_for(what, check, timeout=DEADLINE):
     end = time.monotonic() + timeout
     while True:
@@ -107,14 +111,23 @@ def one_desk(screen, scale, dorvik, gemsim, traceview, work):
                    XDG_CONFIG_HOME=os.path.join(work, "config"))
         for n in (1, 3, 4):
             env[f"DORVIK_COM{n}"] = os.path.join(work, f"no-device-{n}")
-        wm = start(["openbox", "--sm-disable", "--config-file", "/dev/null"], env)
-
-        def wm_up():
-            nonlocal wm
-            if wm.poll() is not None:  # it may lose a race for the new display: again
-                wm = start(["openbox", "--sm-disable", "--config-file", "/dev/null"], env)
-            return "window id" in run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env)
-        wait_for("the window manager", wm_up)
+        # The window manager; one that does not come up within a few seconds
+        # (it can lose a race for a display just made) is started again.
+        for attempt in range(3):
+            wm = subprocess.Popen(["openbox", "--sm-disable", "--config-file", "/dev/null"],
+                                  env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            children.append(wm)
+            try:
+                wait_for("the window manager", lambda: "window id" in run(
+                    ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env), timeout=8)
+                break
+            except Failure:
+                wm.kill()
+                why = wm.communicate()[1].decode(errors="replace").strip()
+                print(f"openbox did not come up on :{number} (try {attempt + 1}): {why}",
+                      file=sys.stderr)
+        else:
+            raise NoDesk("the window manager did not come up")
 
         link = os.path.join(work, "com2")
         start([gemsim, "--link", link], env)
@@ -171,14 +184,25 @@ def main(dorvik, gemsim, traceview):
     failures = 0
     for screen in SCREENS:
         for scale in SCALES:
-            work = tempfile.mkdtemp(prefix="dorvik-desk-")
-            try:
-                one_desk(screen, scale, dorvik, gemsim, traceview, work)
-            except Failure as e:
-                print(f"FAILED: {e}", file=sys.stderr)
+            # A display that goes away before its window manager came up (its
+            # socket taken by another virtual X server on this machine) is no
+            # finding about the windows: that desk is set up again.
+            for attempt in range(3):
+                work = tempfile.mkdtemp(prefix="dorvik-desk-")
+                try:
+                    one_desk(screen, scale, dorvik, gemsim, traceview, work)
+                    break
+                except NoDesk as e:
+                    print(f"no desk ({e}), again", file=sys.stderr)
+                except Failure as e:
+                    print(f"FAILED: {e}", file=sys.stderr)
+                    failures += 1
+                    break
+                finally:
+                    shutil.rmtree(work, ignore_errors=True)
+            else:
+                print(f"FAILED: no desk at {screen} {scale}", file=sys.stderr)
                 failures += 1
-            finally:
-                shutil.rmtree(work, ignore_errors=True)
     return 1 if failures else 0
 
 
