@@ -77,8 +77,7 @@ QMargins ExpectedFrame(QWidget* Window) {
             frame += QMargins(frame.left() > 0, frame.top() > 0, frame.right() > 0,
                               frame.bottom() > 0);
         LastDeviceFrame() = ToDevice(frame, ratio);
-    }
-    else if (!(Window->windowFlags() & Qt::FramelessWindowHint))
+    } else if (!(Window->windowFlags() & Qt::FramelessWindowHint))
         frame = FromDevice(LastDeviceFrame().isNull() ? UsualDeviceFrame : LastDeviceFrame(),
                            ratio);
     return frame;
@@ -128,7 +127,9 @@ public:
                 // Placed by someone else after the showing began (a dialog
                 // centres itself on its parent, a window manager places a
                 // window that asked for no place): that is the place wanted.
-                if (window_->pos() != placedAt_ && window_->size() == wanted_.size())
+                // (A pixel or two off is the rounding of a scaled screen.)
+                if ((window_->pos() - placedAt_).manhattanLength() > 2 &&
+                    window_->size() == wanted_.size())
                     wanted_.moveTopLeft(window_->pos());
                 // From the place it asked for: where the real frame fits
                 // there, the window goes back to it.
