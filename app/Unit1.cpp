@@ -183,8 +183,8 @@ void TForm1::FitPortChooser() {
     option.editable = ComboBox1->isEditable();
     option.frame = ComboBox1->hasFrame();
     option.rect = QRect(QPoint(0, 0), ComboBox1->size());
-    const QRect field = ComboBox1->style()->subControlRect(
-        QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, ComboBox1);
+    const QRect field = ComboBox1->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                           QStyle::SC_ComboBoxEditField, ComboBox1);
     const QFontMetrics metrics = ComboBox1->lineEdit()->fontMetrics();
     int text = 0;
     for (int i = 0; i < ComboBox1->count(); ++i)

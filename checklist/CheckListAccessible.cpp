@@ -220,14 +220,14 @@ void CurrentChanged(TCheckListBox* List, int Index, bool SameFocusRow) {
         // focus stays on is told as a notice, so the key is not met by silence.
         if (SameFocusRow) {
             const TCheckState check = List->State(Index);
-            platform::Announce(
-                List, QStringLiteral("%1, %2, %3 of %4")
-                          .arg(ShownText(platform::FromAnsi(List->Items().Strings(Index))),
-                               check == csChecked   ? QStringLiteral("checked")
-                               : check == csGrayed ? QStringLiteral("partially checked")
-                                                   : QStringLiteral("not checked"))
-                          .arg(Index + 1)
-                          .arg(List->Items().Count()));
+            platform::Announce(List,
+                               QStringLiteral("%1, %2, %3 of %4")
+                                   .arg(ShownText(platform::FromAnsi(List->Items().Strings(Index))),
+                                        check == csChecked  ? QStringLiteral("checked")
+                                        : check == csGrayed ? QStringLiteral("partially checked")
+                                                            : QStringLiteral("not checked"))
+                                   .arg(Index + 1)
+                                   .arg(List->Items().Count()));
         }
         QAccessibleEvent focus(List, QAccessible::Focus);
         focus.setChild(Index);

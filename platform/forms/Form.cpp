@@ -4,10 +4,11 @@
 #include "platform/forms/ScreenPlacement.h"
 
 #include <QCloseEvent>
-#include <algorithm>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QShowEvent>
+
+#include <algorithm>
 
 namespace platform {
 

@@ -62,8 +62,7 @@ QMargins DrawnFrame(const QWidget* Window) {
 }
 
 bool Framed(const QWidget* Window) {
-    return !DrawnFrame(Window).isNull() ||
-           (Window->windowFlags() & Qt::FramelessWindowHint) != 0;
+    return !DrawnFrame(Window).isNull() || (Window->windowFlags() & Qt::FramelessWindowHint) != 0;
 }
 
 QMargins ExpectedFrame(QWidget* Window) {
@@ -74,12 +73,12 @@ QMargins ExpectedFrame(QWidget* Window) {
         // border of 5 device pixels comes out as 3 (4.5 device pixels), and
         // the window would end half a pixel off the screen.
         if (ratio != std::floor(ratio))
-            frame += QMargins(frame.left() > 0, frame.top() > 0, frame.right() > 0,
-                              frame.bottom() > 0);
+            frame +=
+                QMargins(frame.left() > 0, frame.top() > 0, frame.right() > 0, frame.bottom() > 0);
         LastDeviceFrame() = ToDevice(frame, ratio);
     } else if (!(Window->windowFlags() & Qt::FramelessWindowHint))
-        frame = FromDevice(LastDeviceFrame().isNull() ? UsualDeviceFrame : LastDeviceFrame(),
-                           ratio);
+        frame =
+            FromDevice(LastDeviceFrame().isNull() ? UsualDeviceFrame : LastDeviceFrame(), ratio);
     return frame;
 }
 

@@ -38,8 +38,8 @@ public:
         // Screen readers call a checkable button a push button and say no
         // state of it: the description begins with it.
         if (t == QAccessible::Description && Button()->isCheckable()) {
-            const QString state = Button()->isChecked() ? QStringLiteral("pressed")
-                                                        : QStringLiteral("not pressed");
+            const QString state =
+                Button()->isChecked() ? QStringLiteral("pressed") : QStringLiteral("not pressed");
             const QString rest = QAccessibleWidget::text(t);
             return rest.isEmpty() ? state : state + QStringLiteral(", ") + rest;
         }

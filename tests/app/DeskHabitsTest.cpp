@@ -81,9 +81,9 @@ TEST_F(DeskHabits, TheWindowsHaveWindowRolesTheEditorsFieldANameAndTheStartItsKe
 
     QAccessibleInterface* start = QAccessible::queryAccessibleInterface(Form1->SpeedButton1);
     ASSERT_NE(start->actionInterface(), nullptr);
-    EXPECT_EQ(start->actionInterface()->keyBindingsForAction(
-                  QAccessibleActionInterface::pressAction()),
-              QStringList{"F5"});
+    EXPECT_EQ(
+        start->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
+        QStringList{"F5"});
 
     // Tab into the list before any row was chosen: the first row, which shows
     // the focus, is the focused child, with its name and place.
@@ -91,8 +91,8 @@ TEST_F(DeskHabits, TheWindowsHaveWindowRolesTheEditorsFieldANameAndTheStartItsKe
     QTest::keyClick(Form1->SpeedButton1, Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), Form1->CheckListBox1);
     ASSERT_EQ(Form1->CheckListBox1->ItemIndex(), -1);
-    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(Form1->CheckListBox1)
-                                    ->focusChild();
+    QAccessibleInterface* row =
+        QAccessible::queryAccessibleInterface(Form1->CheckListBox1)->focusChild();
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->text(QAccessible::Name), "a");
     EXPECT_EQ(row->text(QAccessible::Description), "1 of 2");

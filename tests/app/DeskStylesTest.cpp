@@ -39,7 +39,9 @@ TEST_F(DeskStyles, ThePortChoosersTextFitsInEveryStyleAndTheDefaultKeepsTheLayou
         // at its left end: all of it shows.
         chooser->setEditText(longest);
         chooser->lineEdit()->end(false);
-        const int textStart = chooser->lineEdit()->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() - widest;
+        const int textStart =
+            chooser->lineEdit()->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() -
+            widest;
         EXPECT_GE(textStart, 0) << field->width() << " for " << widest;
         EXPECT_LE(chooser->geometry().right(), Form1->Button1->geometry().left());
         EXPECT_EQ(Form1->Button1->geometry().right(), 240); // the start keeps its place
@@ -51,8 +53,7 @@ TEST_F(DeskStyles, ThePortChoosersTextFitsInEveryStyleAndTheDefaultKeepsTheLayou
         std::printf("%-28s chooser %d x %d, its field %d for a text of %d from %d; Edit... at %d, "
                     "%d wide\n",
                     qPrintable(name), chooser->width(), chooser->height(), field->width(), widest,
-                    textStart,
-                    Form1->Button1->x(), Form1->Button1->width());
+                    textStart, Form1->Button1->x(), Form1->Button1->width());
         CloseWindow();
     }
 }

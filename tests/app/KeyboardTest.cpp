@@ -40,9 +40,8 @@ TEST_F(Keyboard, F5StartsAndStopsAsAClickDoesWhereverTheFocusIs) {
     ASSERT_THAT(Traces(), ElementsAre("- Ok  ", ReadRequest, DefaultReply, "- Ok  "));
     ClickStartStop();
 
-    for (QWidget* focus :
-         std::initializer_list<QWidget*>{Form1->ComboBox1, Form1->Button1, Form1->SpeedButton1,
-                                         Form1->CheckListBox1}) {
+    for (QWidget* focus : std::initializer_list<QWidget*>{
+             Form1->ComboBox1, Form1->Button1, Form1->SpeedButton1, Form1->CheckListBox1}) {
         SCOPED_TRACE(focus->objectName().toStdString());
         focus->setFocus();
         ASSERT_EQ(QApplication::focusWidget(), focus);

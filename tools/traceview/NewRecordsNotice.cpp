@@ -23,7 +23,8 @@ std::optional<QString> NewRecordsNotice::Take(long long NowMs) {
     const long long count = waiting_;
     waiting_ = 0;
     lastMs_ = NowMs;
-    return count == 1 ? QStringLiteral("1 new record") : QStringLiteral("%1 new records").arg(count);
+    return count == 1 ? QStringLiteral("1 new record")
+                      : QStringLiteral("%1 new records").arg(count);
 }
 
 } // namespace traceview

@@ -2,8 +2,8 @@
 
 #include "platform/forms/ScreenPlacement.h"
 #include "platform/os/AnsiText.h"
-#include "platform/widgets/Announcer.h"
 #include "platform/os/WholeFile.h"
+#include "platform/widgets/Announcer.h"
 #ifndef _WIN32
 #include "tools/traceview/RecordReceiver.h"
 #endif
@@ -226,8 +226,8 @@ void TraceViewWindow::announceNewRecords() {
     }
     if (const auto text = notice_.Take(noticeClock_.elapsed()))
         platform::Announce(table_, *text);
-    else if (const long long wait = notice_.WaitMs(noticeClock_.elapsed()); wait >= 0 &&
-                                                                              !noticeDue_->isActive())
+    else if (const long long wait = notice_.WaitMs(noticeClock_.elapsed());
+             wait >= 0 && !noticeDue_->isActive())
         noticeDue_->start(static_cast<int>(wait));
 }
 
