@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
-#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -152,10 +151,6 @@ private:
 };
 
 } // namespace
-
-void KeepOnScreen(QWidget* Window) {
-    Place(Window, QRect(Window->pos(), Window->size()));
-}
 
 void KeepOnScreenWhenShown(QWidget* Window) {
     static const char* const Guarded = "platform_keeps_on_screen";

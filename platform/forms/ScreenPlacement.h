@@ -18,15 +18,11 @@ QRect PlaceInside(const QRect& Window, const QRect& Available);
 // as much as the frame has to.
 QRect PlaceFramedInside(const QRect& Window, const QMargins& Frame, const QRect& Available);
 
-// Moves the window onto the available area of the screen it opens on, with the
-// frame the window system drew or, before it drew one, the frame it drew last
-// around a window of this program (a usual title bar before the first).
-void KeepOnScreen(QWidget* Window);
-
 // Keeps the window on screen at every showing: at the showing with the frame
-// expected, and once more when the window system has drawn the real frame
-// (its title bar may be taller than expected). For windows that are not
-// forms (forms do it themselves): message boxes, the trace viewer.
+// expected (the frame the window system last drew around a window of this
+// program, a usual title bar before the first), and once more when it has
+// drawn the real one. Forms do it themselves; message boxes and the trace
+// viewer call it.
 void KeepOnScreenWhenShown(QWidget* Window);
 
 } // namespace platform
