@@ -82,20 +82,27 @@ QMargins ExpectedFrame(QWidget* Window) {
 }
 
 // Wanted: the frame's corner and the client area's size the window should
-// have where it fits.
-void Place(QWidget* Window, const QRect& Wanted) {
+// have where it fits. Returns whether the window was moved or resized.
+bool Place(QWidget* Window, const QRect& Wanted) {
     const QMargins frame = ExpectedFrame(Window);
     QScreen* screen =
         QGuiApplication::screenAt(QRect(Wanted.topLeft(), Wanted.size().grownBy(frame)).center());
     if (!screen)
         screen = Window->screen();
     if (!screen)
-        return;
+        return false;
     const QRect placed = PlaceFramedInside(Wanted, frame, screen->availableGeometry());
-    if (placed.size() != Window->size())
+    bool changed = false;
+    if (placed.size() != Window->size()) {
         Window->resize(placed.size());
-    if (placed.topLeft() != Window->pos())
+        changed = true;
+    }
+    // A pixel or two off is the rounding of a scaled screen.
+    if ((placed.topLeft() - Window->pos()).manhattanLength() > 2) {
         Window->move(placed.topLeft());
+        changed = true;
+    }
+    return changed;
 }
 
 // Watches one window: places it at each showing, and again when its frame
@@ -111,31 +118,30 @@ public:
         case QEvent::Show:
             if (!event->spontaneous()) {
                 wanted_ = QRect(window_->pos(), window_->size());
-                Place(window_, wanted_);
-                placedAt_ = window_->pos();
-                awaitingFrame_ = !Framed(window_);
+                movedAtShow_ = Place(window_, wanted_);
+                framedMovesLeft_ = Framed(window_) ? 0 : MaxFramedMoves;
             }
             break;
         case QEvent::Move:
-            // Framed and moved to where the window system put the frame (a
-            // window framed but not yet moved reads its client area at 0, 0).
-            if (awaitingFrame_ && Framed(window_) && event->spontaneous() &&
-                !(window_->geometry().topLeft().isNull() && !placedAt_.isNull())) {
-                awaitingFrame_ = false;
-                // Placed by someone else after the showing began (a dialog
-                // centres itself on its parent, a window manager places a
-                // window that asked for no place): that is the place wanted.
-                // (A pixel or two off is the rounding of a scaled screen.)
-                if ((window_->pos() - placedAt_).manhattanLength() > 2 &&
-                    window_->size() == wanted_.size())
-                    wanted_.moveTopLeft(window_->pos());
-                // From the place it asked for: where the real frame fits
-                // there, the window goes back to it.
-                Place(window_, wanted_);
+            // Moved by the window system once it framed the window (a window
+            // framed but not yet moved reads its client area at 0, 0).
+            if (framedMovesLeft_ > 0 && event->spontaneous() && Framed(window_) &&
+                !(window_->geometry().topLeft().isNull() && !wanted_.topLeft().isNull())) {
+                --framedMovesLeft_;
+                // Moved at the showing for the frame expected: placed again
+                // from the place it asked for, with the real frame, so where
+                // that fits the window goes back to it. Else the place it was
+                // given (a dialog centres itself on its parent, a window
+                // manager places a window that asked for no place) stays,
+                // moved inside where it must.
+                const QRect from =
+                    movedAtShow_ ? wanted_ : QRect(window_->pos(), window_->size());
+                if (!Place(window_, from))
+                    framedMovesLeft_ = 0;
             }
             break;
         case QEvent::Hide:
-            awaitingFrame_ = false;
+            framedMovesLeft_ = 0;
             break;
         default:
             break;
@@ -144,10 +150,13 @@ public:
     }
 
 private:
+    // The moves the window system makes while framing a window; later ones are
+    // the user's.
+    static constexpr int MaxFramedMoves = 3;
     QPointer<QWidget> window_;
     QRect wanted_;
-    QPoint placedAt_;
-    bool awaitingFrame_ = false;
+    bool movedAtShow_ = false;
+    int framedMovesLeft_ = 0;
 };
 
 } // namespace
