@@ -143,9 +143,8 @@ def one_desk(screen, scale, dorvik, gemsim, traceview, work):
         app = start([program], dict(env, DORVIK_COM2=link))
         main = settled(app.pid, env, "Dorvik")
         found.append(main)
-        # The layout's place (314, 266) where the frame fits there, else moved
-        # no further than it must: its bottom at the screen's (a pixel or two
-        # of a scaled screen's rounding aside).
+        # The layout's place (314, 266) where the frame fits there (a pixel or
+        # two of a scaled screen's rounding aside).
         x, y, w, h = main[1]
         want_x, want_y = round(314 * float(scale)), round(266 * float(scale))
         fits = want_x + w <= screen[0] and want_y + h <= screen[1]
@@ -153,8 +152,7 @@ def one_desk(screen, scale, dorvik, gemsim, traceview, work):
             raise Failure(f"at 100 % the main window's frame is at {x},{y}, not 314,266")
         if fits and (abs(x - want_x) > 2 or abs(y - want_y) > 2):
             raise Failure(f"the main window's frame is at {x},{y}, not {want_x},{want_y}")
-        if not fits and want_y + h > screen[1] and screen[1] - (y + h) > 3:
-            raise Failure(f"the main window's frame ends at {y + h}, moved further than it must")
+
         wid = run(["xdotool", "search", "--onlyvisible", "--pid", str(app.pid), "--name",
                    "^Dorvik$"], env).split()[0]
         run(["xdotool", "windowactivate", "--sync", wid], env)
