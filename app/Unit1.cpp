@@ -8,7 +8,10 @@
 #include "platform/widgets/Announcer.h"
 #include "trace/Trace.h"
 
+#include <QLineEdit>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <algorithm>
 #include <exception>
 #include <filesystem>
@@ -59,15 +62,24 @@ TForm1::TForm1(platform::TPlatformParts parts)
                 },
                 FParts.exeName) {
     InitFormResources();
-    // The toggle takes no focus, so a key of the window's own reaches it: F5
-    // is a click on it (the same handler), wherever the focus is; held, once.
+    // F5 is a click on the toggle (the same handler), wherever the focus is;
+    // held, once.
     auto* startStop = new QShortcut(QKeySequence(Qt::Key_F5), this);
     startStop->setAutoRepeat(false);
     connect(startStop, &QShortcut::activated, SpeedButton1, &QAbstractButton::click);
     const QString startStopHelp = QStringLiteral("Starts or stops the GEM's diagnostic mode (F5)");
     SpeedButton1->setToolTip(startStopHelp);
     SpeedButton1->setAccessibleDescription(startStopHelp);
+    SpeedButton1->SetShortcutText(QStringLiteral("F5"));
+    // Found by Tab too, after "Edit..." as it stands on the panel, so a user
+    // without a mouse who never read about F5 finds the start and hears its
+    // key. A click leaves the focus where it was.
+    SpeedButton1->setFocusPolicy(Qt::TabFocus);
+    AddTabStopAfter(SpeedButton1, Button1);
     CheckListBox1->setAccessibleName(QStringLiteral("Configuration flags"));
+    // Ctrl+Q closes the window as its close box does (the names are saved).
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    connect(quit, &QShortcut::activated, this, &QWidget::close);
 }
 
 platform::TFormHandlers TForm1::Handlers() {
@@ -159,6 +171,38 @@ void TForm1::ComboBox1Change(QObject*) {
     ShowPortDevice();
 }
 
+void TForm1::showEvent(QShowEvent* event) {
+    // The style has polished the controls by now.
+    FitPortChooser();
+    TForm::showEvent(event);
+}
+
+void TForm1::FitPortChooser() {
+    QStyleOptionComboBox option;
+    option.initFrom(ComboBox1);
+    option.editable = ComboBox1->isEditable();
+    option.frame = ComboBox1->hasFrame();
+    option.rect = QRect(QPoint(0, 0), ComboBox1->size());
+    const QRect field = ComboBox1->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                           QStyle::SC_ComboBoxEditField, ComboBox1);
+    const QFontMetrics metrics = ComboBox1->lineEdit()->fontMetrics();
+    int text = 0;
+    for (int i = 0; i < ComboBox1->count(); ++i)
+        text = std::max(text, metrics.horizontalAdvance(ComboBox1->itemText(i)));
+    const QMargins margins = ComboBox1->lineEdit()->textMargins();
+    // A line edit keeps 2 pixels each side of its text, and the cursor's width.
+    const int needed = text + 2 * 2 + 1 + margins.left() + margins.right();
+    const int grow = needed - field.width();
+    if (grow <= 0)
+        return;
+    const int room = Button1->x() - (ComboBox1->x() + ComboBox1->width());
+    const int gap = std::min(room, 7); // the layout's gap between them
+    ComboBox1->resize(ComboBox1->width() + grow, ComboBox1->height());
+    const int shift = std::max(0, ComboBox1->x() + ComboBox1->width() + gap - Button1->x());
+    Button1->setGeometry(Button1->x() + shift, Button1->y(), std::max(0, Button1->width() - shift),
+                         Button1->height());
+}
+
 void TForm1::ShowPortDevice() {
     const std::string port = PortName();
     ComboBox1->setToolTip(QString::fromStdString(port + ": " + platform::ComDevicePath(port)));
@@ -210,8 +254,8 @@ void TForm1::SpeedButton1Click(QObject*) {
 }
 
 void TForm1::AnnounceToggle(int ChangedRows) {
-    // The toggle never has the focus: a screen reader hears its new name and
-    // state, and how many rows the read changed, only from this.
+    // A screen reader hears the toggle's new name and state, and how many rows
+    // the read changed, from this, wherever the focus is.
     QString text = SpeedButton1->text() +
                    (SpeedButton1->Down() ? QStringLiteral(", pressed") : QStringLiteral(", not pressed"));
     if (ChangedRows > 0)

@@ -47,6 +47,9 @@ public:
     // repeats do nothing.
     void CheckListBox1KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 public:
     // The message boxes of the window's handlers.
     platform::Dialogs& Dialogs() const { return *FParts.dialogs; }
@@ -62,6 +65,10 @@ private:
     // Tells a screen reader the toggle's new caption and state.
     void AnnounceToggle(int ChangedRows);
     std::vector<TCheckState> RowStates() const;
+    // In a style whose chooser pads its text more than the default (Adwaita),
+    // the chooser grows until "Comport 4" fits, and "Edit..." gives up that
+    // room; the default style's layout stays as it is.
+    void FitPortChooser();
     // The port chooser's tool tip names the device the chosen COM port maps to.
     void ShowPortDevice();
     void LoadFlagNames();

@@ -14,4 +14,7 @@ TForm2::TForm2()
     : Panel1(component<platform::TPanel>(this, "Panel1")),
       Button1(component<platform::TButton>(this, "Button1")),
       Button2(component<platform::TButton>(this, "Button2")),
-      Memo1(component<platform::TMemo>(this, "Memo1")) {}
+      Memo1(component<platform::TMemo>(this, "Memo1")) {
+    // A screen reader names the text field, not only its role.
+    Memo1->setAccessibleName(QStringLiteral("Flag names, one per line"));
+}

@@ -2,6 +2,7 @@
 
 #include "checklist/CheckListBox.h"
 #include "platform/os/AnsiText.h"
+#include "platform/widgets/Announcer.h"
 
 #include <QAccessibleWidget>
 #include <QPointer>
@@ -88,9 +89,8 @@ public:
         s.disabled = !list_->isEnabled() || !list_->ItemEnabled(index_);
         s.focusable = true;
         s.selectable = true;
-        const bool current = list_->ItemIndex() == index_;
-        s.selected = current;
-        s.focused = current && list_->hasFocus();
+        s.selected = list_->ItemIndex() == index_;
+        s.focused = list_->FocusRow() == index_ && list_->hasFocus();
         if (list_->CellRect(index_).isEmpty())
             s.offscreen = true;
         if (!list_->isVisible())
@@ -165,7 +165,7 @@ public:
         TCheckListBox* list = List();
         if (!list->hasFocus())
             return nullptr;
-        return child(list->ItemIndex());
+        return child(list->FocusRow());
     }
 
     // Rows from Count on have no item any more.
@@ -209,17 +209,48 @@ void StateChanged(TCheckListBox* List, int Index) {
     QAccessible::updateAccessibility(&event);
 }
 
-void CurrentChanged(TCheckListBox* List, int Index) {
+void CurrentChanged(TCheckListBox* List, int Index, bool SameFocusRow) {
     if (!QAccessible::isActive() || Index < 0)
         return;
     QAccessibleEvent selection(List, QAccessible::Selection);
     selection.setChild(Index);
     QAccessible::updateAccessibility(&selection);
     if (List->hasFocus()) {
+        // A screen reader speaks a focus only where it moved: the row the
+        // focus stays on is told as a notice, so the key is not met by silence.
+        if (SameFocusRow) {
+            const TCheckState check = List->State(Index);
+            platform::Announce(List,
+                               QStringLiteral("%1, %2, %3 of %4")
+                                   .arg(ShownText(platform::FromAnsi(List->Items().Strings(Index))),
+                                        check == csChecked  ? QStringLiteral("checked")
+                                        : check == csGrayed ? QStringLiteral("partially checked")
+                                                            : QStringLiteral("not checked"))
+                                   .arg(Index + 1)
+                                   .arg(List->Items().Count()));
+        }
         QAccessibleEvent focus(List, QAccessible::Focus);
         focus.setChild(Index);
         QAccessible::updateAccessibility(&focus);
     }
+}
+
+void FocusRowReached(TCheckListBox* List, int Index) {
+    if (!QAccessible::isActive() || Index < 0)
+        return;
+    // After the list's own focus notice, which Qt sends once the focus event
+    // was handled: the row's would be overridden by it.
+    QPointer<TCheckListBox> list = List;
+    QMetaObject::invokeMethod(
+        List,
+        [list] {
+            if (!list || !list->hasFocus() || list->FocusRow() < 0)
+                return;
+            QAccessibleEvent focus(list.data(), QAccessible::Focus);
+            focus.setChild(list->FocusRow());
+            QAccessible::updateAccessibility(&focus);
+        },
+        Qt::QueuedConnection);
 }
 
 void ItemsChanged(TCheckListBox* List) {

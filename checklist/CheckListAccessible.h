@@ -21,7 +21,10 @@ namespace checklist_accessibility {
 // The item's state changed (a read, a toggle).
 void StateChanged(TCheckListBox* List, int Index);
 // The current item moved to Index (-1 for none).
-void CurrentChanged(TCheckListBox* List, int Index);
+// SameFocusRow: the row had the focus already (shown without being current).
+void CurrentChanged(TCheckListBox* List, int Index, bool SameFocusRow = false);
+// The focus came to the list, onto the row that shows it.
+void FocusRowReached(TCheckListBox* List, int Index);
 // Items came or went.
 void ItemsChanged(TCheckListBox* List);
 } // namespace checklist_accessibility

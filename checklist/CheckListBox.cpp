@@ -67,7 +67,9 @@ void TCheckListBox::SetItemIndex(int Value) {
     // Row 0 carries the focus rectangle while there is no current item.
     if (old == -1 || Value == -1)
         InvalidateRow(0);
-    checklist_accessibility::CurrentChanged(this, Value);
+    // From no current item to the first row, the focus stays on the row it
+    // was shown on: the screen reader is told again, so the key is heard.
+    checklist_accessibility::CurrentChanged(this, Value, old == -1 && Value == 0);
 }
 
 void TCheckListBox::SetCheckCtl3D(bool Value) {
@@ -105,6 +107,17 @@ void TCheckListBox::SetShowFocusRect(bool Value) {
     showFocusRect_ = Value;
     if (hasFocus())
         InvalidateRow(itemIndex_ == -1 ? 0 : itemIndex_);
+}
+
+QColor TCheckListBox::MixedBoxInterior() const {
+    using namespace platform;
+    const QColor face = ColorToQColor(clBtnFace, this);
+    if (!NeedsReadableGrey(this))
+        return face;
+    // A dark or high-contrast scheme's button face is about its window colour:
+    // a mixed box would look like a checked one. Its face is kept apart from
+    // the window by 3 : 1, toward the text.
+    return Readable(face, ColorToQColor(clWindow, this), ColorToQColor(clWindowText, this));
 }
 
 bool TCheckListBox::IsNewStyle() const {
@@ -328,8 +341,9 @@ void TCheckListBox::ActivateItem(int Index) {
 
 void TCheckListBox::focusInEvent(QFocusEvent* event) {
     TCustomGrid::focusInEvent(event);
-    // A screen reader hears the current item, not only the list.
-    checklist_accessibility::CurrentChanged(this, itemIndex_);
+    // A screen reader hears the row that shows the focus (its name, state and
+    // place), not only the list; before any row was chosen that is the first.
+    checklist_accessibility::FocusRowReached(this, FocusRow());
 }
 
 void TCheckListBox::KeyPress(char& key) {
@@ -387,11 +401,13 @@ void TCheckListBox::DrawCell(TCanvas& canvas, int row, const QRect& rect) {
         if (!isEnabled() || !ItemEnabled(row)) {
             // A dark scheme's button shadow is about its window colour: grey
             // text there takes the scheme's own disabled text, kept readable.
+            // A high-contrast light scheme keeps its button shadow, made
+            // readable where it is too light.
+            const QColor background = row == itemIndex_ ? color(clHighlight) : color(Color());
             if (IsDarkPalette(palette()))
-                canvas.SetFontColor(Readable(color(clGrayText),
-                                             row == itemIndex_ ? color(clHighlight)
-                                                               : color(Color()),
-                                             oldFont));
+                canvas.SetFontColor(Readable(color(clGrayText), background, oldFont));
+            else if (NeedsReadableGrey(this))
+                canvas.SetFontColor(Readable(color(clBtnShadow), background, oldFont));
             else
                 canvas.SetFontColor(color(clBtnShadow));
         }
@@ -433,7 +449,7 @@ void TCheckListBox::DrawBox(TCanvas& canvas, int row, int l, int t, int r, int b
         canvas.Rectangle(l + 1, t + 1, r - 1, b - 1);
     }
     const bool faceInterior = state == csGrayed && (IsNewStyle() || checkCtl3D_);
-    canvas.SetBrushColor(color(faceInterior ? clBtnFace : clWindow));
+    canvas.SetBrushColor(faceInterior ? MixedBoxInterior() : color(clWindow));
     canvas.FillRect(RectLTRB(l + 2, t + 2, r - 2, b - 2));
     if (state != csUnchecked)
         DrawMark(canvas, row, l, t, r, b);
@@ -448,14 +464,17 @@ void TCheckListBox::DrawMark(TCanvas& canvas, int row, int l, int t, int r, int 
     const bool dark = IsDarkPalette(palette());
     const QColor ink = dark ? ColorToQColor(clWindowText, this) : QColor(Qt::black);
     QColor pen = ink;
+    const bool faceInterior = state == csGrayed && (IsNewStyle() || checkCtl3D_);
+    const QColor interior = faceInterior ? MixedBoxInterior() : ColorToQColor(clWindow, this);
     if (state == csGrayed && grayCheckMark_) {
         pen = ColorToQColor(clBtnShadow, this);
-        if (dark) {
-            const bool faceInterior = IsNewStyle() || checkCtl3D_;
-            pen = Readable(ColorToQColor(clGrayText, this),
-                           ColorToQColor(faceInterior ? clBtnFace : clWindow, this), ink);
-        }
+        if (dark)
+            pen = Readable(ColorToQColor(clGrayText, this), interior, ink);
     }
+    // In a dark or high-contrast scheme the mark stays readable on its box:
+    // on a mixed box lifted from the window colour it turns toward the window.
+    if (NeedsReadableGrey(this))
+        pen = Readable(pen, interior, ColorToQColor(clWindow, this));
     canvas.SetPenColor(pen);
     if (IsNewStyle()) {
         const int m = t1 + (b1 - t1) / 2 + 1;

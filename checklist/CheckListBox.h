@@ -39,6 +39,9 @@ public:
     // The current item, or -1. Not checked against the items: write -1 or a
     // valid index.
     int ItemIndex() const { return itemIndex_; }
+    // The row that shows the focus: the current item, or the first row while
+    // there is none (as the list draws it); -1 without items.
+    int FocusRow() const { return itemIndex_ >= 0 ? itemIndex_ : (items_->Count() > 0 ? 0 : -1); }
     void SetItemIndex(int Value);
 
     int ItemHeight() const { return itemHeight_; }
@@ -67,6 +70,8 @@ public:
 
     // True for csNew, and for csAutoDetect when the platform draws new-style.
     bool IsNewStyle() const;
+    // The face of a mixed row's box.
+    QColor MixedBoxInterior() const;
 
     // The screen's pixels per inch that ItemHeight is measured at: the
     // primary screen's, unless a value of the box's own is given (0 goes

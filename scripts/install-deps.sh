@@ -20,6 +20,10 @@ PACKAGES=(
   orca
   # the fuzz targets (scripts/fuzz.sh): clang with libFuzzer and the sanitizers' run time
   clang-16 libfuzzer-16-dev
+  # a small window manager: where windows open, title bar included, is tried under Xvfb with it
+  openbox xdotool x11-utils
+  # the styles a Debian desk gives Qt programs: the port chooser and the grey rows are tried in them
+  adwaita-qt6 qt6-gtk-platformtheme qt6ct
 )
 if (($# > 0)); then PACKAGES=("$@"); fi
 

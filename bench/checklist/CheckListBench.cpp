@@ -126,9 +126,12 @@ BENCHMARK(BM_RepaintWholeList)
     ->Repetitions(Repetitions)
     ->ReportAggregatesOnly(true);
 
-// The same repaint at 100 % under a light and a dark palette (argument 0 or 1;
-// goal: dark within 1.1 times light). Every third row is disabled (grey text),
-// every row checked (the mark).
+// The same repaint at 100 % under a light, a dark and a light high-contrast
+// palette (argument 0, 1 or 2; goal: dark and high contrast within 1.1 times
+// light). Every third row is disabled (grey text), every row checked (the
+// mark). The high-contrast one is that of the Adwaita-HighContrast style: its
+// button shadow hardly differs from its window, so grey text and marks are
+// lifted to 3 : 1.
 static void BM_RepaintWholeListPalette(benchmark::State& state) {
     TCheckListBox box;
     for (int i = 0; i < 24; ++i)
@@ -141,6 +144,12 @@ static void BM_RepaintWholeListPalette(benchmark::State& state) {
         palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
         palette.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
         palette.setColor(QPalette::Dark, QColor(0x23, 0x23, 0x23));
+    } else if (state.range(0) == 2) {
+        palette.setColor(QPalette::Base, Qt::white);
+        palette.setColor(QPalette::Text, Qt::black);
+        palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0xC0, 0xC0, 0xC0));
+        palette.setColor(QPalette::Button, QColor(0xFD, 0xFD, 0xFD));
+        palette.setColor(QPalette::Dark, QColor(0xD8, 0xD8, 0xD8));
     }
     box.setPalette(palette);
     box.SetIntegralHeight(false);
@@ -149,7 +158,7 @@ static void BM_RepaintWholeListPalette(benchmark::State& state) {
     for (auto _ : state)
         box.viewport()->render(&target);
 }
-BENCHMARK(BM_RepaintWholeListPalette)->ArgName("dark")->Arg(0)->Arg(1);
+BENCHMARK(BM_RepaintWholeListPalette)->ArgName("scheme")->Arg(0)->Arg(1)->Arg(2);
 
 // The repaint of 24 rows at 100 % when one row's name is a single line of
 // 5 MB (argument 1) against the usual names (0): what a row cannot show is

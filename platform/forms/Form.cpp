@@ -8,9 +8,15 @@
 #include <QKeyEvent>
 #include <QShowEvent>
 
+#include <algorithm>
+
 namespace platform {
 
-TForm::TForm(QWidget* parent) : QWidget(parent) {}
+TForm::TForm(QWidget* parent) : QWidget(parent) {
+    // Not in the user's way: a window never opens partly off the screen, its
+    // title bar included.
+    KeepOnScreenWhenShown(this);
+}
 
 TForm::~TForm() {
     if (modalLoop_)
@@ -47,6 +53,22 @@ void TForm::SetModalResult(TModalResult value) {
 
 void TForm::SetTabOrder(const std::vector<QWidget*>& controls) {
     tabOrder_.assign(controls.begin(), controls.end());
+    InsertExtraTabStops();
+}
+
+void TForm::AddTabStopAfter(QWidget* control, QWidget* After) {
+    extraTabStops_.emplace_back(control, After);
+    InsertExtraTabStops();
+}
+
+void TForm::InsertExtraTabStops() {
+    for (const auto& [control, after] : extraTabStops_) {
+        if (!control || std::find(tabOrder_.begin(), tabOrder_.end(), control) != tabOrder_.end())
+            continue;
+        const auto at = std::find(tabOrder_.begin(), tabOrder_.end(), after);
+        if (at != tabOrder_.end())
+            tabOrder_.insert(at + 1, control);
+    }
 }
 
 bool TForm::CanTakeTabFocus(const QWidget* w) const {
@@ -55,9 +77,6 @@ bool TForm::CanTakeTabFocus(const QWidget* w) const {
 
 void TForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // Not in the user's way: a window never opens partly off the screen.
-    if (!event->spontaneous())
-        KeepOnScreen(this);
     if (focusWidget())
         return;
     for (const QPointer<QWidget>& w : tabOrder_) {

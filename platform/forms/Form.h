@@ -65,6 +65,9 @@ public:
     // back); those that cannot take the focus now are passed over. The first
     // one takes the focus when the form is shown without a focused control.
     void SetTabOrder(const std::vector<QWidget*>& controls);
+    // A control that Tab visits right after After, whatever tab order the
+    // description gives: a control the description leaves out of it.
+    void AddTabStopAfter(QWidget* control, QWidget* After);
 
     // The handlers the form's description may bind its events to, by name.
     virtual TFormHandlers Handlers() { return {}; }
@@ -85,6 +88,8 @@ private:
     QEventLoop* modalLoop_ = nullptr;
     int pixelsPerInch_ = 96;
     std::vector<QPointer<QWidget>> tabOrder_;
+    std::vector<std::pair<QPointer<QWidget>, QPointer<QWidget>>> extraTabStops_;
+    void InsertExtraTabStops();
 
     bool CanTakeTabFocus(const QWidget* w) const;
 };

@@ -11,10 +11,14 @@ TButton::TButton(QWidget* parent) : QPushButton(parent) {
     connect(this, &QPushButton::clicked, this, [this] { Click(); });
 }
 
-void TButton::keyPressEvent(QKeyEvent* event) {
-    // Qt's own buttons outside a dialog take only Space; a held key clicks once.
+bool IsPressKey(const QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    return enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+void TButton::keyPressEvent(QKeyEvent* event) {
+    // A held key clicks once.
+    if (IsPressKey(event)) {
         if (!event->isAutoRepeat())
             click();
         event->accept();

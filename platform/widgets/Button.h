@@ -7,7 +7,13 @@
 
 #include <QPushButton>
 
+class QKeyEvent;
+
 namespace platform {
+
+// Return or Enter without a modifier: what presses a focused button here (Qt's
+// own buttons outside a dialog take only Space).
+bool IsPressKey(const QKeyEvent* event);
 
 class TButton : public QPushButton, public TModalButton {
     Q_OBJECT

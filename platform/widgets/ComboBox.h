@@ -34,6 +34,9 @@ public:
 
     TWidgetNotifyEvent OnChange;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     TPersistent* ItemsPersistent() { return &items_; }
 

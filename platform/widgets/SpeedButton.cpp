@@ -1,10 +1,12 @@
 #include "platform/widgets/SpeedButton.h"
 
 #include "platform/forms/FormDescription.h"
+#include "platform/widgets/Button.h"
 #include "platform/widgets/PixelArtIcon.h"
 
 #include <QBitmap>
 #include <QIcon>
+#include <QKeyEvent>
 
 #include <cstring>
 
@@ -17,6 +19,16 @@ TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent) {
         if (OnClick)
             OnClick(this);
     });
+}
+
+void TSpeedButton::keyPressEvent(QKeyEvent* event) {
+    if (IsPressKey(event)) {
+        if (!event->isAutoRepeat())
+            click();
+        event->accept();
+        return;
+    }
+    QToolButton::keyPressEvent(event);
 }
 
 void TSpeedButton::SetGroupIndex(int value) {

@@ -47,8 +47,15 @@ public:
 
     TWidgetNotifyEvent OnClick;
 
+    // The key that clicks the button from anywhere in its window, if any; a
+    // screen reader names it with the button.
+    QString ShortcutText() const { return shortcutText_; }
+    void SetShortcutText(const QString& text) { shortcutText_ = text; }
+
 protected:
     void nextCheckState() override;
+    // A speed button given the focus presses on Return, as other buttons do.
+    void keyPressEvent(QKeyEvent* event) override;
     void checkStateSet() override;
 
 private:
@@ -68,6 +75,7 @@ private:
     bool allowAllUp_ = false;
     int numGlyphs_ = 1;
     QImage glyph_;
+    QString shortcutText_;
 
     void UpdateIcon();
     void ReleaseOthers();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
@@ -57,6 +58,20 @@ QColor ColorToQColor(TColor color, const QPalette& palette) {
 bool IsDarkPalette(const QPalette& palette) {
     return palette.color(QPalette::Active, QPalette::Base).lightnessF() <
            palette.color(QPalette::Active, QPalette::Text).lightnessF();
+}
+
+bool IsHighContrastPalette(const QPalette& palette, const QString& StyleName) {
+    if (IsDarkPalette(palette))
+        return false;
+    if (StyleName.contains(QLatin1String("highcontrast"), Qt::CaseInsensitive))
+        return true;
+    return ContrastRatio(palette.color(QPalette::Active, QPalette::Dark),
+                         palette.color(QPalette::Active, QPalette::Base)) < 2.0;
+}
+
+bool NeedsReadableGrey(const QWidget* widget) {
+    const QPalette& palette = widget->palette();
+    return IsDarkPalette(palette) || IsHighContrastPalette(palette, widget->style()->name());
 }
 
 namespace {

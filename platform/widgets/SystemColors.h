@@ -35,6 +35,14 @@ QColor ColorToQColor(TColor color, const QWidget* widget);
 
 // A dark scheme: the window colour is darker than the window text.
 bool IsDarkPalette(const QPalette& palette);
+// A light scheme made for high contrast: its style says so (the high-contrast
+// styles and their inverse), or its button shadow is too light to show as
+// grey on its window (below 2 : 1). Such a scheme, like a dark one, gets its
+// grey text and mixed marks kept readable; other light schemes draw the
+// layout's colours as they are.
+bool IsHighContrastPalette(const QPalette& palette, const QString& StyleName);
+// A dark or high-contrast scheme, for the widget's palette and style.
+bool NeedsReadableGrey(const QWidget* widget);
 // The contrast of two colours by their relative luminance, 1 to 21.
 double ContrastRatio(const QColor& a, const QColor& b);
 // Colour, or where it reaches less than MinRatio against Background, the

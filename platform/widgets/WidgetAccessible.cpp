@@ -1,5 +1,6 @@
 #include "platform/widgets/WidgetAccessible.h"
 
+#include "platform/forms/Form.h"
 #include "platform/widgets/Panel.h"
 #include "platform/widgets/SpeedButton.h"
 
@@ -34,6 +35,14 @@ public:
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name && Button()->accessibleName().isEmpty())
             return Caption(Button()->text());
+        // Screen readers call a checkable button a push button and say no
+        // state of it: the description begins with it.
+        if (t == QAccessible::Description && Button()->isCheckable()) {
+            const QString state =
+                Button()->isChecked() ? QStringLiteral("pressed") : QStringLiteral("not pressed");
+            const QString rest = QAccessibleWidget::text(t);
+            return rest.isEmpty() ? state : state + QStringLiteral(", ") + rest;
+        }
         return QAccessibleWidget::text(t);
     }
     QAccessible::State state() const override {
@@ -54,7 +63,11 @@ public:
             names << toggleAction();
         return names;
     }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    QStringList keyBindingsForAction(const QString& name) const override {
+        if (name == pressAction() && !Button()->ShortcutText().isEmpty())
+            return {Button()->ShortcutText()};
+        return {};
+    }
     void doAction(const QString& name) override {
         if (!actionNames().contains(name))
             return;
@@ -72,9 +85,21 @@ public:
     }
 };
 
+// A form is a window to a screen reader (a plain widget would be a "filler");
+// shown modal, a dialog.
+class TFormAccessible : public QAccessibleWidget {
+public:
+    explicit TFormAccessible(TForm* form) : QAccessibleWidget(form, QAccessible::Window) {}
+    QAccessible::Role role() const override {
+        return widget()->isModal() ? QAccessible::Dialog : QAccessible::Window;
+    }
+};
+
 } // namespace
 
 QAccessibleInterface* WidgetAccessibleFactory(const QString&, QObject* Object) {
+    if (auto* form = qobject_cast<TForm*>(Object))
+        return new TFormAccessible(form);
     if (auto* button = qobject_cast<TSpeedButton*>(Object))
         return new TSpeedButtonAccessible(button);
     if (auto* panel = qobject_cast<TPanel*>(Object))

@@ -30,7 +30,8 @@ TEST_F(Keyboard, F5StartsAndStopsAsAClickDoesWhereverTheFocusIs) {
     StartSim(2);
     OpenWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
-    EXPECT_EQ(Form1->SpeedButton1->focusPolicy(), Qt::NoFocus); // the toggle still takes no focus
+    // Tab reaches the toggle, a click leaves the focus where it was.
+    EXPECT_EQ(Form1->SpeedButton1->focusPolicy(), Qt::TabFocus);
     EXPECT_THAT(Form1->SpeedButton1->toolTip().toStdString(), HasSubstr("(F5)"));
     EXPECT_EQ(Form1->SpeedButton1->accessibleDescription(), Form1->SpeedButton1->toolTip());
 
@@ -39,8 +40,8 @@ TEST_F(Keyboard, F5StartsAndStopsAsAClickDoesWhereverTheFocusIs) {
     ASSERT_THAT(Traces(), ElementsAre("- Ok  ", ReadRequest, DefaultReply, "- Ok  "));
     ClickStartStop();
 
-    for (QWidget* focus :
-         std::initializer_list<QWidget*>{Form1->ComboBox1, Form1->Button1, Form1->CheckListBox1}) {
+    for (QWidget* focus : std::initializer_list<QWidget*>{
+             Form1->ComboBox1, Form1->Button1, Form1->SpeedButton1, Form1->CheckListBox1}) {
         SCOPED_TRACE(focus->objectName().toStdString());
         focus->setFocus();
         ASSERT_EQ(QApplication::focusWidget(), focus);

@@ -84,14 +84,19 @@ std::vector<QWidget*> FocusSteps(QWidget* form, Qt::Key key, int n) {
     return steps;
 }
 
-TEST_F(MainWindow, TabGoesFromThePortChooserToEditToTheListAndTheChooserHasTheFocusAtStart) {
+// The start sits in the tab order where it stands, between "Edit..." and the
+// list; the other controls keep their order.
+TEST_F(MainWindow,
+       TabGoesFromThePortChooserToEditToTheStartToTheListAndTheChooserHasTheFocusAtStart) {
     WriteNamesFile("a\r\n");
     OpenWindow();
     ASSERT_EQ(Form1->focusWidget(), Form1->ComboBox1);
-    EXPECT_THAT(FocusSteps(Form1, Qt::Key_Tab, 3),
-                ElementsAre(Form1->Button1, Form1->CheckListBox1, Form1->ComboBox1));
-    EXPECT_THAT(FocusSteps(Form1, Qt::Key_Backtab, 3),
-                ElementsAre(Form1->CheckListBox1, Form1->Button1, Form1->ComboBox1));
+    EXPECT_THAT(
+        FocusSteps(Form1, Qt::Key_Tab, 4),
+        ElementsAre(Form1->Button1, Form1->SpeedButton1, Form1->CheckListBox1, Form1->ComboBox1));
+    EXPECT_THAT(
+        FocusSteps(Form1, Qt::Key_Backtab, 4),
+        ElementsAre(Form1->CheckListBox1, Form1->SpeedButton1, Form1->Button1, Form1->ComboBox1));
     EXPECT_EQ(Form1->Comport1->Port(), 2); // passing over the chooser picks no port
 }
 

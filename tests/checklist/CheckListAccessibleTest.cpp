@@ -96,7 +96,10 @@ TEST_F(CheckListAccessible, TheFocusedRowFollowsTheCurrentItem) {
     Fill({"a", "b", "c", "d"});
     Show();
     ASSERT_TRUE(box->hasFocus());
-    EXPECT_TRUE(Focused().empty());
+    // Before any row is current the first one shows the focus, unselected.
+    EXPECT_EQ(Focused(), std::vector<int>{0});
+    EXPECT_TRUE(Selected().empty());
+    EXPECT_EQ(List()->focusChild(), Row(0));
 
     using Step = std::pair<std::function<void()>, int>;
     const std::vector<Step> steps = {

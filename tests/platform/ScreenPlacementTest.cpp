@@ -56,3 +56,29 @@ TEST(ScreenPlacement, AFormShownPartlyOffTheScreenOpensInsideItsAvailableArea) {
 }
 
 } // namespace
+
+namespace {
+
+// Qt places a top-level window by its frame's corner and sizes its client
+// area: the frame (title bar included) goes inside, the client area gives up
+// what the frame needs.
+TEST(ScreenPlacement, TheFrameWithItsTitleBarGoesInsideAndTheClientAreaShrinksByWhatItMust) {
+    const QMargins frame(1, 20, 1, 5);
+    struct Case {
+        QRect window, available, placed;
+    } cases[] = {
+        // 100 % on 1366 x 768: the layout's place, frame and all.
+        {QRect(314, 266, 435, 300), QRect(0, 0, 1366, 768), QRect(314, 266, 435, 300)},
+        // 150 %: 911 x 512 logical; the frame's bottom, not the client's, at 512.
+        {QRect(314, 266, 435, 300), QRect(0, 0, 911, 512), QRect(314, 187, 435, 300)},
+        // 200 %: 683 x 384; the viewer's 1000 x 500 shrinks to the area less its frame.
+        {QRect(0, 0, 1000, 500), QRect(0, 0, 683, 384), QRect(0, 0, 681, 359)},
+    };
+    for (const Case& c : cases) {
+        const QRect placed = platform::PlaceFramedInside(c.window, frame, c.available);
+        EXPECT_EQ(placed, c.placed);
+        EXPECT_TRUE(c.available.contains(QRect(placed.topLeft(), placed.size().grownBy(frame))));
+    }
+}
+
+} // namespace

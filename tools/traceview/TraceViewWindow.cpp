@@ -1,7 +1,9 @@
 #include "tools/traceview/TraceViewWindow.h"
 
+#include "platform/forms/ScreenPlacement.h"
 #include "platform/os/AnsiText.h"
 #include "platform/os/WholeFile.h"
+#include "platform/widgets/Announcer.h"
 #ifndef _WIN32
 #include "tools/traceview/RecordReceiver.h"
 #endif
@@ -27,6 +29,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSocketNotifier>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
@@ -169,6 +172,10 @@ TraceViewWindow::TraceViewWindow(QWidget* parent) : QMainWindow(parent) {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         width = std::min(width, screen->availableGeometry().width());
     resize(width, 500);
+    // Its status line and the bytes' column stay on screen: on a small or
+    // scaled screen the window opens inside the available area, title bar
+    // included, and smaller where it must.
+    platform::KeepOnScreenWhenShown(this);
 
     refresh_ = new QTimer(this);
     refresh_->setSingleShot(true);
@@ -196,8 +203,32 @@ TraceViewWindow::TraceViewWindow(QWidget* parent) : QMainWindow(parent) {
     connect(clear, &QPushButton::clicked, this, &TraceViewWindow::onClear);
     connect(save, &QPushButton::clicked, this, &TraceViewWindow::onSave);
     connect(open, &QPushButton::clicked, this, &TraceViewWindow::onOpen);
+    // Ctrl+Q closes the viewer, as in other Qt programs.
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    connect(quit, &QShortcut::activated, this, &QWidget::close);
+    noticeDue_ = new QTimer(this);
+    noticeDue_->setSingleShot(true);
+    connect(noticeDue_, &QTimer::timeout, this, &TraceViewWindow::announceNewRecords);
+    noticeClock_.start();
     updateStatus();
     sinceShown_.start();
+}
+
+void TraceViewWindow::announceNewRecords() {
+    const long long taken = ReceivedCount();
+    notice_.Arrived(taken - announcedUpTo_);
+    announcedUpTo_ = taken;
+    // Heard in the viewer only: records that come while the user works in
+    // another window would talk over what the screen reader reads there.
+    if (!isActiveWindow()) {
+        notice_.Forget();
+        return;
+    }
+    if (const auto text = notice_.Take(noticeClock_.elapsed()))
+        platform::Announce(table_, *text);
+    else if (const long long wait = notice_.WaitMs(noticeClock_.elapsed());
+             wait >= 0 && !noticeDue_->isActive())
+        noticeDue_->start(static_cast<int>(wait));
 }
 
 TraceViewWindow::~TraceViewWindow() {
@@ -266,6 +297,7 @@ void TraceViewWindow::ShowTaken() {
     }
     widenColumnsFor(std::max(0, shownBefore - droppedAbove));
     updateStatus();
+    announceNewRecords();
 }
 
 // The symbol and source columns grow to what arrives, up to a limit, so a

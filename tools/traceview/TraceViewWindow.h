@@ -7,6 +7,7 @@
 // RecordReceiver.h); the table hears of new rows at once after a quiet spell,
 // and at most RefreshesPerSecond times a second.
 #include "platform/trace/TraceWindowServer.h"
+#include "tools/traceview/NewRecordsNotice.h"
 #include "tools/traceview/TraceRow.h"
 
 #include <QElapsedTimer>
@@ -71,6 +72,8 @@ private:
     void scheduleRefresh();
     void widenColumnsFor(int firstShownRow);
     void updateStatus();
+    // Tells a screen reader how many records came, when the notice is due.
+    void announceNewRecords();
 
     platform::TraceWindowServer* server_ = nullptr;
     TraceRowModel* model_;
@@ -80,6 +83,10 @@ private:
     QLabel* status_;
     QTimer* refresh_;
     QElapsedTimer sinceShown_; // since the table last heard of new rows
+    NewRecordsNotice notice_;
+    long long announcedUpTo_ = 0; // records taken when the notice last counted
+    QElapsedTimer noticeClock_;
+    QTimer* noticeDue_;
     int malformed_ = 0;
     std::string lastMalformed_;
     QString opened_; // the file whose rows are shown, if any

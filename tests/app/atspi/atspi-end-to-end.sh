@@ -4,7 +4,7 @@
 # session bus under a virtual X server.
 # Skips (exit 77) only when a program it needs is not installed;
 # scripts/install-deps.sh installs them all.
-# Usage: atspi-end-to-end.sh [--orca | --kill-mid-write] DORVIK GEMSIM [DORVIKCTL]
+# Usage: atspi-end-to-end.sh [--orca | --orca-desk | --kill-mid-write] DORVIK GEMSIM [DORVIKCTL]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 script=screen-reader.py
@@ -14,13 +14,16 @@ if [[ ${1:-} == --orca ]]; then
 elif [[ ${1:-} == --kill-mid-write ]]; then
   script=kill-mid-write.py
   shift
+elif [[ ${1:-} == --orca-desk ]]; then
+  script=orca-desk.py
+  shift
 fi
 
 skip() {
   echo "SKIP: $1 is not installed (scripts/install-deps.sh installs it)"
   exit 77
 }
-[[ $script != orca-speech.py ]] || command -v orca >/dev/null || skip "orca (package orca)"
+[[ $script != orca-*.py ]] || command -v orca >/dev/null || skip "orca (package orca)"
 command -v dbus-run-session >/dev/null || skip "dbus-run-session (package dbus)"
 command -v xvfb-run >/dev/null || skip "xvfb-run (package xvfb)"
 [[ -x /usr/libexec/at-spi-bus-launcher ]] || skip "at-spi-bus-launcher (package at-spi2-core)"

@@ -126,10 +126,12 @@ def main(dorvik, gemsim, keep_log=None):
 
         # The focus starts in the port chooser; round the tab order once.
         step("Tab to Edit...", "Tab", lambda s: "Edit..." in s)
+        step("Tab to the start", "Tab", lambda s: "Start GEM Diagnostic" in s)
         step("Tab to the list", "Tab", lambda s: "Configuration flags" in s)
         step("Tab to the port chooser", "Tab", lambda s: "Comport 2" in s)
         step("F5 starts", "F5", lambda s: "Stop GEM Diagnostic" in s or "pressed" in s)
         step("Tab to Edit... again", "Tab", lambda s: "Edit..." in s)
+        step("Tab to the start again", "Tab", lambda s: "Stop GEM Diagnostic" in s)
         step("Tab to the list again", "Tab", lambda s: "Configuration flags" in s)
         step("Down to the first row", "Down",
              lambda s: "flag 00" in s and "1 of 40" in s and "checked" in s)
