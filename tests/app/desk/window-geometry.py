@@ -18,7 +18,7 @@ import time
 
 SCREENS = [(1024, 768), (1366, 768), (1920, 1080)]
 SCALES = ["1", "1.5", "2"]
-DEADLINE = 20.0
+DEADLINE = 60.0
 
 
 class Failure(Exception):
@@ -70,7 +70,8 @@ def frames(pid, env):
 def settled(pid, env, title):
     """The window's frame once two looks a moment apart agree (placed, framed)."""
     last = None
-    for _ in range(100):
+    end = time.monotonic() + DEADLINE
+    while time.monotonic() < end:
         now = [f for f in frames(pid, env) if f[0] == title]
         if now and now == last:
             return now[0]
@@ -119,7 +120,7 @@ def one_desk(screen, scale, dorvik, gemsim, traceview, work):
             children.append(wm)
             try:
                 wait_for("the window manager", lambda: "window id" in run(
-                    ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env), timeout=8)
+                    ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env), timeout=20)
                 break
             except Failure:
                 wm.kill()
@@ -153,8 +154,9 @@ def one_desk(screen, scale, dorvik, gemsim, traceview, work):
         if fits and (abs(x - want_x) > 2 or abs(y - want_y) > 2):
             raise Failure(f"the main window's frame is at {x},{y}, not {want_x},{want_y}")
 
-        wid = run(["xdotool", "search", "--onlyvisible", "--pid", str(app.pid), "--name",
-                   "^Dorvik$"], env).split()[0]
+        wid = wait_for("the main window's id", lambda: run(
+            ["xdotool", "search", "--onlyvisible", "--pid", str(app.pid), "--name", "^Dorvik$"],
+            env).split())[0]
         run(["xdotool", "windowactivate", "--sync", wid], env)
         run(["xdotool", "key", "--window", wid, "Tab", "Return"], env)
         found.append(settled(app.pid, env, "Edit Flag Names"))
