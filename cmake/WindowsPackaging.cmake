@@ -1,8 +1,9 @@
 # The Windows packages that cpack makes in a Windows build folder:
 #   cpack -G ZIP    a folder that runs where it is unpacked
 #   cpack -G NSIS   an installer (Debian: nsis) with the licence page,
-#                   Start-menu entries for Dorvik and the trace viewer, and an
-#                   uninstaller that leaves the user's gem.dat and history
+#                   Start-menu entries for Dorvik and the trace viewer, "Run
+#                   Dorvik" on its last page, and an uninstaller that leaves
+#                   the user's gem.dat and history and says where they are
 # Both carry the programs stripped; dorvik.map was written from the unstripped
 # executable, and stripping moves no code, so its addresses still hold.
 set(CPACK_GENERATOR NSIS ZIP)
@@ -10,7 +11,6 @@ set(CPACK_PACKAGING_INSTALL_PREFIX "")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_FILE_NAME dorvik-${PROJECT_VERSION}-windows-x86_64)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Dorvik)
-set(CPACK_PACKAGE_EXECUTABLES dorvik Dorvik traceview "Dorvik trace viewer")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 # Under the 64-bit Program Files. An installed tool (its Uninstall.exe beside
 # it) keeps gem.dat and the history in %APPDATA%\Dorvik, and its first start
@@ -18,7 +18,29 @@ set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 # A 64-bit installer for 64-bit programs: it runs where they run, without
 # the 32-bit subsystem (which a 64-bit-only wine lacks).
-set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+set(CPACK_NSIS_DEFINES "Target amd64-unicode
+  VIProductVersion ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0
+  VIFileVersion ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0
+  VIAddVersionKey /LANG=1033 ProductName Dorvik
+  VIAddVersionKey /LANG=1033 ProductVersion ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0
+  VIAddVersionKey /LANG=1033 FileVersion ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0
+  VIAddVersionKey /LANG=1033 FileDescription \\\"Dorvik setup: the window, the command line and the trace viewer\\\"
+  VIAddVersionKey /LANG=1033 CompanyName \\\"Dorvik developers\\\"
+  VIAddVersionKey /LANG=1033 LegalCopyright \\\"Copyright (C) 2026 Dorvik developers\\\"
+  VIAddVersionKey /LANG=1033 Comments \\\"Free software under the GNU General Public License, version 3 or later\\\"
+  !define MUI_FINISHPAGE_RUN \\\"$INSTDIR\\\\dorvik.exe\\\"
+  !define MUI_FINISHPAGE_RUN_TEXT \\\"Run Dorvik\\\"
+")
+# The Start-menu entries, each starting its program in the install folder.
+set(CPACK_NSIS_CREATE_ICONS_EXTRA "
+  SetOutPath \\\"$INSTDIR\\\"
+  CreateShortCut \\\"$SMPROGRAMS\\\\$STARTMENU_FOLDER\\\\Dorvik.lnk\\\" \\\"$INSTDIR\\\\dorvik.exe\\\" \\\"\\\" \\\"$INSTDIR\\\\dorvik.exe\\\" 0 SW_SHOWNORMAL \\\"\\\" \\\"Reads and changes the GEM's configuration flags\\\"
+  CreateShortCut \\\"$SMPROGRAMS\\\\$STARTMENU_FOLDER\\\\Dorvik trace viewer.lnk\\\" \\\"$INSTDIR\\\\traceview.exe\\\" \\\"\\\" \\\"$INSTDIR\\\\traceview.exe\\\" 0 SW_SHOWNORMAL \\\"\\\" \\\"Shows Dorvik's trace records\\\"
+")
+set(CPACK_NSIS_DELETE_ICONS_EXTRA "
+  Delete \\\"$SMPROGRAMS\\\\$MUI_TEMP\\\\Dorvik.lnk\\\"
+  Delete \\\"$SMPROGRAMS\\\\$MUI_TEMP\\\\Dorvik trace viewer.lnk\\\"
+")
 set(CPACK_NSIS_PACKAGE_NAME Dorvik)
 set(CPACK_NSIS_DISPLAY_NAME Dorvik)
 set(CPACK_NSIS_MUI_ICON ${CMAKE_SOURCE_DIR}/packaging/dorvik.ico)
@@ -33,4 +55,10 @@ set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/WindowsPackagingStage.cmak
 set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "
   IfFileExists \\\"$INSTDIR\\\\gem.dat\\\" +2 0
     CopyFiles /SILENT \\\"$INSTDIR\\\\first-start\\\\gem.dat\\\" \\\"$INSTDIR\\\\gem.dat\\\"
+")
+# The uninstaller removes what the installer listed; the user's files were
+# never among them. It says which it keeps and where (not in a silent run).
+set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "
+  DetailPrint \\\"Kept: gem.dat and gem-history.log in %APPDATA%\\\\Dorvik\\\"
+  MessageBox MB_OK|MB_ICONINFORMATION \\\"Dorvik keeps your flag names (gem.dat) and the history of every configuration read and written (gem-history.log) in your application data folder, %APPDATA%\\\\Dorvik; the uninstaller leaves them there. Delete that folder to remove them too.\\\" /SD IDOK
 ")
