@@ -47,18 +47,19 @@ set(CPACK_NSIS_MUI_ICON ${CMAKE_SOURCE_DIR}/packaging/dorvik.ico)
 set(CPACK_NSIS_MUI_UNIICON ${CMAKE_SOURCE_DIR}/packaging/dorvik.ico)
 set(CPACK_NSIS_INSTALLED_ICON_NAME dorvik.exe)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
-# The installer brings the first start's names as first-start\gem.dat and
-# copies them to gem.dat only where there is none: the uninstaller removes
-# what the installer listed, so the user's own gem.dat stays, as does the
-# history that the tool writes.
+# The installer brings the first start's names as first-start\gem.dat, which
+# an installed dorvik.exe copies to %APPDATA%\Dorvik on its first start. It
+# writes no gem.dat of its own, so a user's files (in %APPDATA%\Dorvik, or
+# beside the programs from an earlier version) are never replaced, and the
+# uninstaller, which removes what the installer listed, leaves them.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/WindowsPackagingStage.cmake)
-set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "
-  IfFileExists \\\"$INSTDIR\\\\gem.dat\\\" +2 0
-    CopyFiles /SILENT \\\"$INSTDIR\\\\first-start\\\\gem.dat\\\" \\\"$INSTDIR\\\\gem.dat\\\"
-")
 # The uninstaller removes what the installer listed; the user's files were
 # never among them. It says which it keeps and where (not in a silent run).
 set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "
+  StrCpy $0 \\\"Dorvik keeps your flag names (gem.dat) and the history of every configuration read and written (gem-history.log) in your application data folder, %APPDATA%\\\\Dorvik; the uninstaller leaves them there.\\\"
   DetailPrint \\\"Kept: gem.dat and gem-history.log in %APPDATA%\\\\Dorvik\\\"
-  MessageBox MB_OK|MB_ICONINFORMATION \\\"Dorvik keeps your flag names (gem.dat) and the history of every configuration read and written (gem-history.log) in your application data folder, %APPDATA%\\\\Dorvik; the uninstaller leaves them there. Delete that folder to remove them too.\\\" /SD IDOK
+  IfFileExists \\\"$INSTDIR\\\\gem.dat\\\" 0 +3
+    StrCpy $0 \\\"$0 The gem.dat and history that an earlier version kept in $INSTDIR stay there too.\\\"
+    DetailPrint \\\"Kept: gem.dat and gem-history.log of an earlier version in $INSTDIR\\\"
+  MessageBox MB_OK|MB_ICONINFORMATION \\\"$0 Delete them yourself to remove them too.\\\" /SD IDOK
 ")
