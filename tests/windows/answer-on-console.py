@@ -12,11 +12,14 @@ import sys
 import time
 
 QUESTION = "Write these flags? [y/N]"
+# Wine's console draws a blank by moving the cursor on ("ESC [ n C").
+FORWARD = re.compile(r"\x1b\[([0-9]*)C")
 SEQUENCE = re.compile(r"\x1b\[[0-9;?]*[A-Za-z]|\x1b\][^\x07]*\x07")
 
 
 def shown(raw):
-    return SEQUENCE.sub("", raw.decode(errors="replace")).replace("\r", "")
+    text = FORWARD.sub(lambda m: " " * int(m.group(1) or 1), raw.decode(errors="replace"))
+    return SEQUENCE.sub("", text).replace("\r", "")
 
 
 def read_until(fd, raw, done, seconds):
@@ -46,6 +49,9 @@ def main():
             os.kill(pid, 9)
         os.waitpid(pid, 0)
         sys.exit(124)
+    # Wine's console loses what is typed before the program's read has begun
+    # (the question is printed just before it): type a moment later.
+    time.sleep(1)
     os.write(fd, answer.encode() + b"\r")
     raw, _ = read_until(fd, raw, lambda r: False, 60)
     _, status = os.waitpid(pid, 0)
