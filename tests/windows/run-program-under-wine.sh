@@ -341,4 +341,41 @@ left="$(cd "$INSTALLED" && find . -type f | sort | tr '\n' ' ')"
 [[ -z "$(find "$DRIVE_C" -path '*Start Menu*' -name 'Dorvik*.lnk')" ]] || fail "the uninstaller left Start-menu entries"
 cmp "$USER_FILES/gem.dat" "$WORK/users-gem.dat" || fail "the uninstaller changed the user's gem.dat"
 cmp "$USER_FILES/gem-history.log" "$WORK/users-history.log" || fail "the uninstaller changed the user's history"
+
+echo "The uninstaller, run as a user runs it, says what it keeps and where"
+wine64 "$INSTALLER" /S '/D=C:\DorvikTest' || fail "installing a third time failed"
+wineserver -w
+# Wine's message box traces its text; Return takes the confirmation page, the box and the last page.
+WINEDEBUG=trace+msgbox wine64 'C:\DorvikTest\Uninstall.exe' 2>"$WORK/uninstall-trace.txt" &
+background+=($!)
+wait_for '[[ -n "$(xdotool search --name "^Dorvik Uninstall" 2>/dev/null)" ]]' 60 || fail "the uninstaller shows no window"
+xdotool windowfocus "$(xdotool search --name '^Dorvik Uninstall' | head -1)" 2>/dev/null || true
+xdotool key Return
+wait_for '(($(xdotool search --name "^Dorvik Uninstall" 2>/dev/null | wc -l) >= 2))' 60 ||
+    fail "the uninstaller showed no message"
+wait_for "grep -q MSGBOX_OnInit '$WORK/uninstall-trace.txt'" 30 || fail "the uninstaller's message did not open"
+sleep 1 # until the box has the focus
+import -window root "$ART/uninstaller-message-under-wine.png"
+# The box's OK: focused by hand (wine gives the new box no X focus of its own).
+for id in $(xdotool search --name '^Dorvik Uninstall$' | tac); do
+    xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+    xdotool key Return
+    if wait_for "[[ ! -e '$INSTALLED/dorvik.exe' ]]" 10; then break; fi
+done
+[[ ! -e "$INSTALLED/dorvik.exe" ]] || fail "the interactive uninstall left dorvik.exe"
+sleep 1
+for id in $(xdotool search --name '^Dorvik Uninstall' 2>/dev/null); do # the last page's Close
+    xdotool windowfocus "$id" 2>/dev/null && xdotool key Return
+done
+said="$(grep -o 'MSGBOX_OnInit L".*"' "$WORK/uninstall-trace.txt" || true)"
+echo "the uninstaller said: $said"
+grep -qF '%APPDATA%\\Dorvik; the uninstaller leaves them there' <<<"$said" ||
+    fail "the uninstaller did not say where the user's files stay: $said"
+grep -qF 'an earlier version kept in C:\\DorvikTest stay there too' <<<"$said" ||
+    fail "the uninstaller did not name the earlier version's files it keeps: $said"
+wait_for '[[ -z "$(xdotool search --name "^Dorvik Uninstall" 2>/dev/null)" ]]' 30 ||
+    fail "the uninstaller's last page did not close"
+wineserver -w
+left="$(cd "$INSTALLED" && find . -type f | sort | tr '\n' ' ')"
+[[ "$left" == "./gem.dat " ]] || fail "after the interactive uninstall: $left"
 echo "The Windows program passed under wine"
