@@ -4,6 +4,7 @@
 #include "tests/common/Pty.h"
 #include "tests/common/ScopedEnv.h"
 
+#include <QJsonArray>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -339,4 +340,21 @@ TEST(OsTexts, WindowsSpeaksOfComPortsAndTheDeviceManagerLinuxOfDevices) {
     EXPECT_TRUE(PosixTexts().devicePaths);
     EXPECT_NE(std::string(PosixTexts().portOption).find("/dev/ttyUSB0"), std::string::npos);
     EXPECT_EQ(&OsTexts(), &PosixTexts());
+}
+
+// --json on Windows: COM1 to COM4 with their state, the other ports as devices.
+TEST(WindowsPortList, JsonNamesTheSamePortsWithTheLinuxKeys) {
+    const QJsonObject json = WindowsPortListJson(
+        {{"COM7", "\\Device\\VCP0", "USB Serial Port (COM7)"}, {"COM2", "\\Device\\Serial1", ""}},
+        {{"COM1", false}, {"COM2", false}, {"COM3", true}});
+    const QJsonArray com = json["com_ports"].toArray();
+    ASSERT_EQ(com.size(), 3);
+    EXPECT_EQ(com[0].toObject()["state"].toString(), "missing");
+    EXPECT_EQ(com[1].toObject()["state"].toString(), "present");
+    EXPECT_EQ(com[1].toObject()["device"].toString(), "\\Device\\Serial1");
+    EXPECT_EQ(com[2].toObject()["state"].toString(), "present"); // a DOS name only
+    const QJsonArray devices = json["devices"].toArray();
+    ASSERT_EQ(devices.size(), 1);
+    EXPECT_EQ(devices[0].toObject()["name"].toString(), "COM7");
+    EXPECT_EQ(devices[0].toObject()["friendly_name"].toString(), "USB Serial Port (COM7)");
 }

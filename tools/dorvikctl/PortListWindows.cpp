@@ -78,22 +78,38 @@ bool HasDosName(const std::string& port) {
     return ::QueryDosDeviceA(port.c_str(), target, sizeof target) != 0;
 }
 
-} // namespace
+struct WindowsListing {
+    std::vector<WindowsComPort> ports;
+    std::vector<WindowsComSlot> comSlots;
+};
 
-std::string FormatPortList() {
-    std::vector<WindowsComPort> ports = SerialCommMap();
+WindowsListing ThisComputer() {
+    WindowsListing listing;
+    std::vector<WindowsComPort>& ports = listing.ports;
+    ports = SerialCommMap();
     const std::map<std::string, std::string> friendly = FriendlyNames();
     for (WindowsComPort& port : ports)
         if (const auto found = friendly.find(port.name); found != friendly.end())
             port.friendlyName = found->second;
-    std::vector<WindowsComSlot> comSlots;
     for (int n = 1; n <= 4; ++n) {
         WindowsComSlot comSlot;
         comSlot.name = "COM" + std::to_string(n);
         comSlot.dosName = HasDosName(comSlot.name);
-        comSlots.push_back(comSlot);
+        listing.comSlots.push_back(comSlot);
     }
-    return FormatWindowsPortList(ports, comSlots);
+    return listing;
+}
+
+} // namespace
+
+std::string FormatPortList() {
+    const WindowsListing listing = ThisComputer();
+    return FormatWindowsPortList(listing.ports, listing.comSlots);
+}
+
+QJsonObject PortListJson() {
+    const WindowsListing listing = ThisComputer();
+    return WindowsPortListJson(listing.ports, listing.comSlots);
 }
 
 std::string WindowsOpenFailure(const std::string& port) {

@@ -1,5 +1,7 @@
 #include "tools/dorvikctl/WindowsPortList.h"
 
+#include <QJsonArray>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -35,24 +37,34 @@ std::string PortLine(const WindowsComPort& port) {
     return line + "\n";
 }
 
+std::vector<WindowsComPort> SortedByNumber(std::vector<WindowsComPort> ports) {
+    std::sort(ports.begin(), ports.end(),
+              [](const WindowsComPort& a, const WindowsComPort& b) { return ComOrder(a.name, b.name); });
+    return ports;
+}
+
+const WindowsComPort* Named(const std::vector<WindowsComPort>& ports, const std::string& name) {
+    for (const WindowsComPort& port : ports)
+        if (port.name == name)
+            return &port;
+    return nullptr;
+}
+
+bool IsSlot(const std::vector<WindowsComSlot>& comSlots, const std::string& name) {
+    return std::any_of(comSlots.begin(), comSlots.end(),
+                       [&](const WindowsComSlot& comSlot) { return comSlot.name == name; });
+}
+
 } // namespace
 
 std::string FormatWindowsPortList(const std::vector<WindowsComPort>& mapped,
                                   const std::vector<WindowsComSlot>& comSlots) {
-    std::vector<WindowsComPort> ports = mapped;
-    std::sort(ports.begin(), ports.end(),
-              [](const WindowsComPort& a, const WindowsComPort& b) { return ComOrder(a.name, b.name); });
-    const auto mappedPort = [&](const std::string& name) -> const WindowsComPort* {
-        for (const WindowsComPort& port : ports)
-            if (port.name == name)
-                return &port;
-        return nullptr;
-    };
+    const std::vector<WindowsComPort> ports = SortedByNumber(mapped);
 
     std::string out = "COM1 to COM4, the ports Dorvik uses:\n";
     for (const WindowsComSlot& comSlot : comSlots) {
         out += "  " + comSlot.name + "  ";
-        if (const WindowsComPort* port = mappedPort(comSlot.name)) {
+        if (const WindowsComPort* port = Named(ports, comSlot.name)) {
             out += "there, " + port->device;
             if (!port->friendlyName.empty())
                 out += "  " + port->friendlyName;
@@ -64,13 +76,9 @@ std::string FormatWindowsPortList(const std::vector<WindowsComPort>& mapped,
         out += "\n";
     }
 
-    const auto isSlot = [&](const std::string& name) {
-        return std::any_of(comSlots.begin(), comSlots.end(),
-                           [&](const WindowsComSlot& comSlot) { return comSlot.name == name; });
-    };
     std::string others;
     for (const WindowsComPort& port : ports)
-        if (!isSlot(port.name))
+        if (!IsSlot(comSlots, port.name))
             others += PortLine(port);
     out += "Other COM ports of this computer:\n";
     out += others.empty() ? "  none\n" : others;
@@ -80,6 +88,28 @@ std::string FormatWindowsPortList(const std::vector<WindowsComPort>& mapped,
                "\"Advanced\").\n";
     out += std::string(DeviceManagerHint) + "; choose it with --port, for example --port COM3.\n";
     return out;
+}
+
+QJsonObject WindowsPortListJson(const std::vector<WindowsComPort>& mapped,
+                                const std::vector<WindowsComSlot>& comSlots) {
+    const auto text = [](const std::string& s) { return QString::fromStdString(s); };
+    const auto entry = [&](const std::string& name, const WindowsComPort* port, bool there) {
+        return QJsonObject{{"name", text(name)},
+                           {"device", port ? text(port->device) : QString()},
+                           {"state", there ? "present" : "missing"},
+                           {"friendly_name", port ? text(port->friendlyName) : QString()}};
+    };
+    const std::vector<WindowsComPort> ports = SortedByNumber(mapped);
+    QJsonArray fixed;
+    for (const WindowsComSlot& comSlot : comSlots) {
+        const WindowsComPort* port = Named(ports, comSlot.name);
+        fixed.append(entry(comSlot.name, port, port || comSlot.dosName));
+    }
+    QJsonArray others;
+    for (const WindowsComPort& port : ports)
+        if (!IsSlot(comSlots, port.name))
+            others.append(entry(port.name, &port, true));
+    return QJsonObject{{"com_ports", fixed}, {"devices", others}};
 }
 
 std::string WindowsOpenFailureText(const std::string& port, unsigned long error) {

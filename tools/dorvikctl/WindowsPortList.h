@@ -4,6 +4,8 @@
 // (the registry's serial-port map, the DOS device names, the Ports class of
 // the device setup, the error of an open), so they are checked with tables of
 // those results on any system; PortListWindows.cpp makes the calls.
+#include <QJsonObject>
+
 #include <string>
 #include <vector>
 
@@ -26,6 +28,14 @@ struct WindowsComSlot {
 
 std::string FormatWindowsPortList(const std::vector<WindowsComPort>& mapped,
                                   const std::vector<WindowsComSlot>& comSlots);
+
+// The same for --json, with the keys of the Linux listing where they mean the
+// same: {"com_ports": [{"name", "device", "state", "friendly_name"}],
+// "devices": [{"name", "device", "state", "friendly_name"}]}; "device" is the
+// kernel's ("\Device\Serial0", empty where the map has none), states
+// "present" and "missing".
+QJsonObject WindowsPortListJson(const std::vector<WindowsComPort>& mapped,
+                                const std::vector<WindowsComSlot>& comSlots);
 
 // Why "COM<n>" did not open, from the error of CreateFile (GetLastError), in
 // words a Windows user acts on.
