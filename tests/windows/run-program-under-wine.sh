@@ -230,6 +230,12 @@ wine64 "$APP/dorvikctl.exe" ports >"$WORK/ports.txt" 2>&1 || fail "dorvikctl.exe
 cat "$WORK/ports.txt"
 grep -qF '  COM2  there, \Device\Serial' "$WORK/ports.txt" || fail "dorvikctl.exe ports does not show COM2 there"
 if grep -n "/dev\|missing" "$WORK/ports.txt"; then fail "dorvikctl.exe ports speaks of Linux devices"; fi
+wine64 "$APP/dorvikctl.exe" --json ports >"$WORK/ports.json" 2>&1 || fail "dorvikctl.exe --json ports: $(cat "$WORK/ports.json")"
+python3 -c 'import json, sys
+ports = json.load(open(sys.argv[1]))["com_ports"]
+assert [p["name"] for p in ports] == ["COM1", "COM2", "COM3", "COM4"], ports
+assert ports[1]["state"] == "present" and ports[1]["device"].startswith("\\Device\\"), ports[1]' \
+    "$WORK/ports.json" || fail "dorvikctl.exe --json ports: $(cat "$WORK/ports.json")"
 
 echo "dorvikctl.exe undo asks only a console; declined, it records nothing"
 # Row 0 back as it was, a write of this run for undo to revert.
