@@ -1,4 +1,4 @@
-# Windows builds (native with MinGW, or cross from Linux): the programs' icon,
+# Windows builds (native with MinGW, or cross from Linux): the programs' resources,
 # and an install folder that runs as it is: the executables and dorvik.map
 # side by side with the Qt and MinGW run-time DLLs, the windows platform
 # plugin, the first start's gem.dat and the licences.
@@ -6,8 +6,29 @@ if(NOT WIN32)
   return()
 endif()
 
-foreach(program IN ITEMS dorvik traceview)
-  target_sources(${program} PRIVATE ${CMAKE_SOURCE_DIR}/packaging/dorvik.rc)
+# Each program's resources (packaging/windows/program.rc.in): an icon of its
+# own, the version information of its Properties, and the manifest.
+set(DORVIK_RC_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0)
+set(DORVIK_RC_VERSION_COMMAS ${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},0,0)
+set(DORVIK_RC_COMPANY "Dorvik developers")
+set(DORVIK_RC_COPYRIGHT "Copyright (C) 2026 Dorvik developers")
+set(DORVIK_RC_LICENCE
+    "Free software under the GNU General Public License, version 3 or later (LICENSE.txt)")
+set(DORVIK_RC_MANIFEST ${CMAKE_SOURCE_DIR}/packaging/windows/dorvik.manifest)
+foreach(entry IN ITEMS "dorvik|Dorvik, the GEM's configuration flags"
+                       "traceview|Dorvik trace viewer"
+                       "dorvikctl|Dorvik command line, the GEM's configuration flags")
+  string(REPLACE "|" ";" entry "${entry}")
+  list(GET entry 0 program)
+  list(GET entry 1 DORVIK_RC_DESCRIPTION)
+  set(DORVIK_RC_NAME ${program})
+  set(DORVIK_RC_FILE ${program}.exe)
+  set(DORVIK_RC_ICON ${CMAKE_SOURCE_DIR}/packaging/${program}.ico)
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/program.rc.in
+                 ${CMAKE_BINARY_DIR}/resources/${program}.rc @ONLY)
+  target_sources(${program} PRIVATE ${CMAKE_BINARY_DIR}/resources/${program}.rc)
+  set_property(SOURCE ${CMAKE_BINARY_DIR}/resources/${program}.rc APPEND PROPERTY
+               OBJECT_DEPENDS ${DORVIK_RC_ICON} ${DORVIK_RC_MANIFEST})
 endforeach()
 
 # The Qt DLLs the programs link, and the plugins Qt loads from beside them.
@@ -65,4 +86,9 @@ else()
 endif()
 
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+# The read-me for Windows users, with the line ends Notepad shows everywhere.
+set(DORVIK_VERSION ${PROJECT_VERSION})
+configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/README.txt
+               ${CMAKE_BINARY_DIR}/packaging/README.txt @ONLY NEWLINE_STYLE CRLF)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/README.txt DESTINATION .)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/packaging/windows/licenses/ DESTINATION licenses)

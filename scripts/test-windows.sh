@@ -16,8 +16,10 @@
 # the NSIS installer), run end to end under wine against gemsim on COM2: the
 # window with the names of gem.dat (screenshot in build-win/artifacts), F5 and
 # Return on a row, the trace records in traceview.exe labelled as the Linux
-# build labels the same call sites, dorvikctl.exe read and set, and the
-# installer's silent install and uninstall.
+# build labels the same call sites, dorvikctl.exe read, set, ports and its
+# console question, the programs' version information, manifests and icons,
+# and the installer: its silent install, its Start-menu entries started as a
+# user starts them, the user's files in %APPDATA%\Dorvik, and the uninstall.
 # Usage: scripts/test-windows.sh [Linux build dir, for gemsim, mapgen, map_vs_objdump]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -130,7 +132,10 @@ if [[ "$(cat "$ROOT/build-qt/unpacked-from" 2>/dev/null)" != "$stamp" ]]; then
     echo "$stamp" >"$ROOT/build-qt/unpacked-from"
 fi
 echo "Building dorvik.exe, dorvikctl.exe and traceview.exe in $WIN_BUILD"
-cmake -S . -B "$WIN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+# The README's cross build uses this folder too: keep the generator it was
+# configured with (CMake refuses another one there), Ninja for a new folder.
+generator="$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$WIN_BUILD/CMakeCache.txt" 2>/dev/null)"
+cmake -S . -B "$WIN_BUILD" -G "${generator:-Ninja}" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_PREFIX_PATH="$QT_DIR" -DQT_HOST_PATH=/usr \
     -DDORVIK_HOST_MAPGEN="$(cd "$LINUX_BUILD/bin" && pwd)/mapgen" \
@@ -146,4 +151,4 @@ rm -rf "$WINEPREFIX" "$WIN_BUILD/artifacts"
 mkdir -p "$WIN_BUILD/artifacts"
 echo "Running the Windows program under wine"
 xvfb-run -a -s "-screen 0 1024x768x24" "$0" --window-under-xvfb "$GEMSIM" "$WIN_BUILD" \
-    "$(cd "$LINUX_BUILD/bin" && pwd)/dorvik.map"
+    "$(cd "$LINUX_BUILD/bin" && pwd)/dorvik.map" "$OUT/resource_info.exe"

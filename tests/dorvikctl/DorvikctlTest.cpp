@@ -536,30 +536,69 @@ TEST_F(DorvikctlSignal, ASecondSignalEndsAtOnceAndUndoReadsTheModuleToDecide) {
 }
 
 // The question on a real terminal: stdin is a pseudo-terminal whose other
-// end the test types on.
+// end the test types Answer on once the question is asked. The run's stdout
+// up to the question, and its exit status (-1 when it did not end).
+struct AskedRun {
+    std::string out;
+    int status = -1;
+    std::string err;
+};
+
+AskedRun AnswerOnTerminal(const QString& Program, const QDir& Dir, const QString& Com2,
+                          const QStringList& Args, const char* Answer) {
+    AskedRun run;
+    Pty terminal;
+    if (terminal.Path().empty())
+        return run;
+    QProcess process;
+    process.setProcessEnvironment(DorvikctlEnvironment(Dir, Com2));
+    process.setStandardInputFile(QString::fromStdString(terminal.Path()));
+    process.start(Program, Args);
+    while (run.out.find("Write these flags? [y/N] ") == std::string::npos &&
+           process.waitForReadyRead(60000))
+        run.out += process.readAllStandardOutput().toStdString();
+    if (::write(terminal.Master(), Answer, std::strlen(Answer)) !=
+        static_cast<ssize_t>(std::strlen(Answer)))
+        return run;
+    if (process.waitForFinished(120000))
+        run.status = process.exitCode();
+    run.err = process.readAllStandardError().toStdString();
+    return run;
+}
+
 TEST_F(Dorvikctl, RestoreAsksOnTheTerminalAndWritesOnlyOnY) {
     StartSim();
     ASSERT_EQ(Ctl({"set", "1", "on"}).status, 0);
     for (const char* answer : {"n\n", "\n", "y\n"}) {
-        Pty terminal;
-        ASSERT_FALSE(terminal.Path().empty());
-        QProcess process;
-        process.setProcessEnvironment(DorvikctlEnvironment(QDir(dir_.path()), sim_->PtyPath()));
-        process.setStandardInputFile(QString::fromStdString(terminal.Path()));
-        process.start(program_, {"restore", "1"});
-        std::string out;
-        while (out.find("Write these flags? [y/N] ") == std::string::npos &&
-               process.waitForReadyRead(60000))
-            out += process.readAllStandardOutput().toStdString();
-        ASSERT_THAT(out, HasSubstr("before: 83 40 00 00 00\nafter:  81 40 00 00 00\n")) << answer;
-        ASSERT_EQ(::write(terminal.Master(), answer, std::strlen(answer)),
-                  static_cast<ssize_t>(std::strlen(answer)));
-        ASSERT_TRUE(process.waitForFinished(120000)) << "it printed: " << out;
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        const AskedRun run =
+            AnswerOnTerminal(program_, QDir(dir_.path()), sim_->PtyPath(), {"restore", "1"}, answer);
+        ASSERT_THAT(run.out, HasSubstr("before: 83 40 00 00 00\nafter:  81 40 00 00 00\n"))
+            << answer;
+        EXPECT_EQ(run.status, 0) << run.err;
         const Flags5 expected =
             answer[0] == 'y' ? Flags5{0x81, 0x40, 0, 0, 0} : Flags5{0x83, 0x40, 0, 0, 0};
         EXPECT_EQ(SimFlags(), expected) << answer;
     }
+}
+
+// An undo or restore its user declined wrote nothing, so it is no other run
+// between the write and its undo: the history keeps no line of it.
+TEST_F(Dorvikctl, ADeclinedUndoOrRestoreRecordsNothingAndTheNextUndoWrites) {
+    StartSim();
+    ASSERT_EQ(Ctl({"set", "1", "on"}).status, 0);
+    const std::vector<std::string> written = History();
+    for (const QStringList& args : {QStringList{"undo"}, QStringList{"restore", "1"}}) {
+        const AskedRun run = AnswerOnTerminal(program_, QDir(dir_.path()), sim_->PtyPath(), args, "n\n");
+        ASSERT_THAT(run.out, HasSubstr("Write these flags? [y/N] ")) << args.join(' ').toStdString();
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(History(), written) << args.join(' ').toStdString();
+    }
+    const CtlRun undo = Ctl({"undo", "--yes"});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(SimFlags(), (Flags5{0x81, 0x40, 0, 0, 0}));
+    // The undo's own read is on file before its write.
+    ASSERT_THAT(History(), SizeIs(written.size() + 3));
+    EXPECT_EQ(History()[written.size()], "read\t" + Port() + "\t83 40 00 00 00");
 }
 
 // A named pipe without a writer (or another special file) as the history or

@@ -1,7 +1,10 @@
 #include "tools/dorvikctl/PortList.h"
+#include "tools/dorvikctl/OsTexts.h"
+#include "tools/dorvikctl/WindowsPortList.h"
 #include "tests/common/Pty.h"
 #include "tests/common/ScopedEnv.h"
 
+#include <QJsonArray>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -264,4 +267,94 @@ TEST(PortList, ListsTheSerialDevicesTheKernelHasADriverFor) {
     const size_t line = text.find("  COM3  " + sys.Dev("ttyS2") + " (DORVIK_COM3)");
     ASSERT_NE(line, std::string::npos) << text;
     EXPECT_EQ(text.substr(text.find('\n', line) - 13, 13), "  no hardware") << text;
+}
+
+// `dorvikctl ports` on Windows, from what the registry's serial-port map, the
+// DOS device names and the device setup gave.
+TEST(WindowsPortList, NamesWhichOfCom1ToCom4IsThereAndTheOtherPortsWithTheirNames) {
+    const std::vector<WindowsComPort> mapped = {
+        {"COM10", "\\Device\\VCP1", ""},
+        {"COM2", "\\Device\\Serial1", "Communications Port (COM2)"},
+        {"COM7", "\\Device\\VCP0", "USB Serial Port (COM7)"},
+    };
+    const std::vector<WindowsComSlot> comSlots = {
+        {"COM1", false}, {"COM2", true}, {"COM3", true}, {"COM4", false}};
+    EXPECT_EQ(FormatWindowsPortList(mapped, comSlots),
+              "COM1 to COM4, the ports Dorvik uses:\n"
+              "  COM1  not there\n"
+              "  COM2  there, \\Device\\Serial1  Communications Port (COM2)\n"
+              "  COM3  there (a port without an entry in the serial-port map)\n"
+              "  COM4  not there\n"
+              "Other COM ports of this computer:\n"
+              "  COM7  \\Device\\VCP0  USB Serial Port (COM7)\n"
+              "  COM10  \\Device\\VCP1\n"
+              "Dorvik uses COM1 to COM4: give the converter's port one of those numbers in the\n"
+              "Device Manager (\"Ports (COM & LPT)\", the port's Properties, \"Port Settings\",\n"
+              "\"Advanced\").\n"
+              "The Device Manager shows the converter's port under \"Ports (COM & LPT)\"; choose "
+              "it with --port, for example --port COM3.\n");
+
+    const std::string none = FormatWindowsPortList({}, {{"COM1", false}, {"COM2", false}});
+    EXPECT_NE(none.find("  COM2  not there\nOther COM ports of this computer:\n  none\n"),
+              std::string::npos)
+        << none;
+    EXPECT_EQ(none.find("Advanced"), std::string::npos) << none;
+}
+
+// A Windows open's error, as CreateFile's GetLastError gives it: wine opens a
+// port mapped to a missing path and shares ports, so these are told from the
+// error numbers themselves.
+TEST(WindowsPortList, AnOpenThatFailedIsToldByItsError) {
+    const struct {
+        unsigned long error;
+        const char* says;
+    } cases[] = {
+        {2, "Windows has no such port. Plug the converter in."},
+        {3, "Windows has no such port."},
+        {5, "another program holds the port"},
+        {32, "another program holds the port"},
+        {31, "does not answer"},
+        {1167, "does not answer"},
+        {87, "Windows refused it (error 87)"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = WindowsOpenFailureText("COM3", c.error);
+        EXPECT_EQ(text.rfind("cannot open COM3: ", 0), 0u) << text;
+        EXPECT_NE(text.find(c.says), std::string::npos) << c.error << ": " << text;
+        EXPECT_EQ(text.find("/dev"), std::string::npos) << text;
+    }
+}
+
+// What a Windows user reads names COM ports, the Device Manager and the
+// console, never a device path; Linux keeps its own.
+TEST(OsTexts, WindowsSpeaksOfComPortsAndTheDeviceManagerLinuxOfDevices) {
+    const TOsTexts& windows = WindowsTexts();
+    EXPECT_FALSE(windows.devicePaths);
+    for (const char* text : {windows.portOption, windows.portsCommand, windows.unknownPort,
+                             windows.terminal, windows.otherPortHint}) {
+        EXPECT_EQ(std::string(text).find("/dev"), std::string::npos) << text;
+        EXPECT_EQ(std::string(text).find("DORVIK_COM"), std::string::npos) << text;
+    }
+    EXPECT_NE(std::string(windows.portOption).find("Device Manager"), std::string::npos);
+    EXPECT_STREQ(windows.terminal, "console");
+    EXPECT_TRUE(PosixTexts().devicePaths);
+    EXPECT_NE(std::string(PosixTexts().portOption).find("/dev/ttyUSB0"), std::string::npos);
+    EXPECT_EQ(&OsTexts(), &PosixTexts());
+}
+
+// --json on Windows: COM1 to COM4 with their state, the other ports as devices.
+TEST(WindowsPortList, JsonNamesTheSamePortsWithTheLinuxKeys) {
+    const QJsonObject json = WindowsPortListJson(
+        {{"COM7", "\\Device\\VCP0", "USB Serial Port (COM7)"}, {"COM2", "\\Device\\Serial1", ""}},
+        {{"COM1", false}, {"COM2", false}, {"COM3", true}});
+    const QJsonArray com = json["com_ports"].toArray();
+    ASSERT_EQ(com.size(), 3);
+    EXPECT_EQ(com[0].toObject()["state"].toString(), "missing");
+    EXPECT_EQ(com[1].toObject()["state"].toString(), "present");
+    EXPECT_EQ(com[1].toObject()["device"].toString(), "\\Device\\Serial1");
+    EXPECT_EQ(com[2].toObject()["state"].toString(), "present"); // a DOS name only
+    const QJsonArray devices = json["devices"].toArray();
+    ASSERT_EQ(devices.size(), 1);
+    EXPECT_EQ(devices[0].toObject()["name"].toString(), "COM7");
+    EXPECT_EQ(devices[0].toObject()["friendly_name"].toString(), "USB Serial Port (COM7)");
 }

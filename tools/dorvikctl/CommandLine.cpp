@@ -3,6 +3,7 @@
 
 #include "app/ConfigHistory.h"
 #include "tools/cli/ToolCommandLine.h"
+#include "tools/dorvikctl/OsTexts.h"
 
 #include <cstdlib>
 
@@ -14,7 +15,10 @@ namespace {
 
 const QString Program = "dorvikctl";
 const QString UsageLine = "[options] COMMAND";
-const QString Description =
+// The command list; the ports line and the terminal's name are the system's own.
+QString Description() {
+    const TOsTexts& os = OsTexts();
+    return QString(
     "Reads and writes the configuration flags of the GEM (bus address 0x52) through the\n"
     "serial bus converter, as the Dorvik window does.\n"
     "\n"
@@ -30,12 +34,14 @@ const QString Description =
     "                       --any-port\n"
     "  undo [--yes]         revert the last successful write recorded for this port, if the\n"
     "                       module still holds what that write left\n"
-    "  ports                list COM1..COM4 with their devices, and the serial devices found\n"
+    "  ports                %1\n"
     "set, write, restore and undo read first, write on what was read, read back and compare.\n"
     "restore and undo show the flags that change and ask \"Write these flags? [y/N]\" on the\n"
-    "terminal; --yes writes without asking (needed when stdin is not a terminal).\n"
+    "%2; --yes writes without asking (needed when stdin is not a %2).\n"
     "--json prints the outcome of any command as one JSON object on stdout, failures too,\n"
-    "with its exit status (history: one object an entry).";
+    "with its exit status (history: one object an entry).")
+        .arg(QString::fromUtf8(os.portsCommand), QString::fromUtf8(os.terminal));
+}
 // The table of exit statuses, one a line.
 QString epilogue() {
     QString text = "Exit status:\n";
@@ -48,10 +54,7 @@ QString epilogue() {
 }
 
 struct Declared {
-    QCommandLineOption port{QStringList{"p", "port"},
-                            "COM1..COM4 (default COM2; COM<n> is the device named by "
-                            "DORVIK_COM<n>, else /dev/ttyS<n-1>) or a device path such as "
-                            "/dev/ttyUSB0.",
+    QCommandLineOption port{QStringList{"p", "port"}, QString::fromUtf8(OsTexts().portOption),
                             "PORT"};
     QCommandLineOption capture{QStringList{"c", "capture"},
                                "Append every byte written to and read from the port to FILE, "
@@ -100,7 +103,7 @@ bool parseEntry(const std::string& text, int& entry) {
 } // namespace
 
 std::string HelpText() {
-    toolcli::ToolCommandLine commandLine(Program, UsageLine, Description);
+    toolcli::ToolCommandLine commandLine(Program, UsageLine, Description());
     const Declared declared(commandLine);
     return commandLine.HelpText();
 }
@@ -110,7 +113,7 @@ std::optional<TCommandLine> ParseCommandLine(const std::vector<std::string>& Arg
                                              bool* Json) {
     if (Json)
         *Json = false;
-    toolcli::ToolCommandLine commandLine(Program, UsageLine, Description);
+    toolcli::ToolCommandLine commandLine(Program, UsageLine, Description());
     const Declared d(commandLine);
     QStringList given{Program};
     for (const std::string& arg : Args)
@@ -134,9 +137,9 @@ std::optional<TCommandLine> ParseCommandLine(const std::vector<std::string>& Arg
     TCommandLine line;
     if (p.isSet(d.port)) {
         line.Port = p.value(d.port).toLocal8Bit().toStdString();
-        if (!isComPort(line.Port) && line.Port.rfind("/", 0) != 0) {
-            Error = "unknown port \"" + line.Port +
-                    "\": give COM1 to COM4, or a device path such as /dev/ttyUSB0";
+        const bool devicePath = OsTexts().devicePaths && line.Port.rfind("/", 0) == 0;
+        if (!isComPort(line.Port) && !devicePath) {
+            Error = "unknown port \"" + line.Port + "\": " + OsTexts().unknownPort;
             return std::nullopt;
         }
     }

@@ -10,7 +10,9 @@
 #include "platform/serial/ComPort.h"
 #include "platform/serial/ComPortLock.h"
 #include "platform/serial/PortCapture.h"
+#include "tools/dorvikctl/OsTexts.h"
 #include "tools/dorvikctl/PortList.h"
+#include "tools/dorvikctl/WindowsPortList.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -113,9 +115,10 @@ TGemLink::~TGemLink() {
 }
 
 std::string TGemLink::PortText() const {
-    if (isDevicePath(FPort))
+    const std::string device = platform::ComDevicePath(FPort);
+    if (isDevicePath(FPort) || device == FPort)
         return FPort;
-    return FPort + " (" + platform::ComDevicePath(FPort) + ")";
+    return FPort + " (" + device + ")";
 }
 
 TExitStatus TGemLink::Failed(TExitStatus Status, const std::string& What) const {
@@ -124,6 +127,8 @@ TExitStatus TGemLink::Failed(TExitStatus Status, const std::string& What) const 
 }
 
 std::string TGemLink::RenameHint() const {
+    if (!OsTexts().devicePaths)
+        return OsTexts().otherPortHint;
     const std::string example = "/dev/ttyUSB0";
     if (isDevicePath(FPort))
         return {};
@@ -160,10 +165,7 @@ TExitStatus TGemLink::Open() {
     if (FLink->Opened())
         return ExitDone;
 #ifdef _WIN32
-    return Failed(ExitNoPort, "cannot open " + FPort +
-                                  ": there is no such port, or another program holds it. "
-                                  "Close that program, or name the converter's port with --port "
-                                  "(the Device Manager shows it under \"Ports (COM & LPT)\").");
+    return Failed(ExitNoPort, WindowsOpenFailure(FPort));
 #else
     const std::string device = isDevicePath(FPort) ? FPort : platform::ComDevicePath(FPort);
     std::error_code ec;
@@ -266,6 +268,10 @@ TExitStatus TGemLink::Read(bool Record) {
     if (Record)
         FExchange.RecordRead();
     return ExitDone;
+}
+
+void TGemLink::RecordRead() {
+    FExchange.RecordRead();
 }
 
 TExitStatus TGemLink::Write(const TWrittenFlags& Flags) {

@@ -34,6 +34,8 @@ public:
     TExitStatus StartDiagnostic();
     // Reads the flags into the session and, with Record, into the history.
     TExitStatus Read(bool Record = true);
+    // Puts the flags last read into the history (a read made without Record).
+    void RecordRead();
     // Writes Flags on the flags last read, reads back and compares; records
     // the read it is built on first and the write's outcome last.
     TExitStatus Write(const TWrittenFlags& Flags);

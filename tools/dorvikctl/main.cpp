@@ -6,6 +6,7 @@
 #include "FlagReport.h"
 #include "GemLink.h"
 #include "JsonReport.h"
+#include "OsTexts.h"
 #include "PortList.h"
 #include "app/ConfigHistory.h"
 #include "app/FlagRowNames.h"
@@ -211,10 +212,13 @@ void reportWrite(const TGemLink& Link, const char* NoWrite = nullptr) {
         reportFlags("after", Link.Session().LastReadFlags());
 }
 
-// Restore and undo: read, show what changes, ask, write, read back.
+// Restore and undo: read, show what changes, ask, write, read back. The read
+// goes to the history (the write records it ahead of itself) unless the
+// question is declined: a run that wrote nothing because its user said no
+// must not stand between a write and its undo as "another run".
 int writeWhenConfirmed(TGemLink& Link, const TCheckListStrings& Names, const TCommandLine& Line,
                        const THistoryEntry& Chosen) {
-    if (const TExitStatus s = Link.Read())
+    if (const TExitStatus s = Link.Read(false))
         return s;
     const TReadFlags before = Link.Session().LastReadFlags();
     reportFlags("before", before);
@@ -230,6 +234,7 @@ int writeWhenConfirmed(TGemLink& Link, const TCheckListStrings& Names, const TCo
                             : Chosen.Outcome)
                     << ") did not land: the module holds the flags it was built on, "
                     << FlagBytesText(Chosen.Before) << ". Nothing to undo.\n";
+            Link.RecordRead();
             reportWrite(Link, "nothing to undo");
             return ExitDone;
         }
@@ -238,6 +243,7 @@ int writeWhenConfirmed(TGemLink& Link, const TCheckListStrings& Names, const TCo
                              " (" + Chosen.Time + ") left, " + FlagBytesText(Chosen.Written) +
                              ": it holds " + FlagBytesText(WrittenPart(before)) +
                              ". Nothing was written.");
+            Link.RecordRead();
             reportWrite(Link, "not written");
             return ExitNotHeld;
         }
@@ -253,6 +259,7 @@ int writeWhenConfirmed(TGemLink& Link, const TCheckListStrings& Names, const TCo
             << ChangedRowsText(before, after, Names);
     if (after == before) {
         shown() << "The module already holds these flags; nothing to write.\n";
+        Link.RecordRead();
         reportWrite(Link, "already held");
         return ExitDone;
     }
@@ -339,9 +346,11 @@ int run(const TCommandLine& Line, const TCheckListStrings& Names) {
             return s;
     const bool confirms = Line.Command == TCommand::Restore || Line.Command == TCommand::Undo;
     if (confirms && !Line.Yes && !CanAsk())
-        return wrongUse("restore and undo write only when \"Write these flags? [y/N]\" is "
-                        "answered on a terminal, and stdin is not one. Nothing was written; "
-                        "add --yes to write without asking.");
+        return wrongUse(std::string("restore and undo write only when \"Write these flags? "
+                                    "[y/N]\" is answered on a ") +
+                        OsTexts().terminal +
+                        ", and stdin is not one. Nothing was written; add --yes to write "
+                        "without asking.");
 
     TGemLink link(Line.Port, Line.Capture, Report, Line.PollCycle);
     if (const TExitStatus s = link.Open())
