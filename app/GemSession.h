@@ -41,8 +41,8 @@ public:
     // module, so nothing is unknown yet.
     bool FlagsUnknown() const { return FFlagsLost; }
     // The converter went away: the module behind it, when it is plugged back,
-    // may hold other flags, or be another vehicle's.
-    // A read not taken yet stays not taken, not unknown.
+    // may hold other flags, or be another vehicle's. Before any read there is
+    // nothing to forget, and nothing becomes unknown.
     void ConverterGone() {
         if (FLastRead)
             ForgetRead();
