@@ -288,9 +288,13 @@ TEST_F(Dorvikctl, SetOfARowAlreadySoWritesNothingAndSaysSo) {
                            "The module already holds these flags; nothing to write.\n");
         EXPECT_THAT(run.err, IsEmpty());
     }
+    const CtlRun json = Ctl({"--json", "set", "7", "on"});
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(JsonObject(json.out).value("write").toString(), "already held");
     for (const QString& frame : Sent())
         EXPECT_THAT(frame.toStdString(), Not(HasSubstr("52 F0 B1")));
     EXPECT_THAT(History(), ElementsAre("read\t" + Port() + "\t81 40 00 00 00",
+                                       "read\t" + Port() + "\t81 40 00 00 00",
                                        "read\t" + Port() + "\t81 40 00 00 00"));
 }
 
