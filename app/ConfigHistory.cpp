@@ -71,9 +71,10 @@ TWriteOutcome outcomeAsItIs(TWriteOutcome Answer, const TWrittenFlags& Before,
         return Written == Before ? TWriteOutcome::Unchanged : TWriteOutcome::Ok;
     }
     if (!Held)
-        // Never echoed: the request may never have left; disconnected after it
-        // went out: said as such; otherwise it may have landed.
-        return Answer == TWriteOutcome::NoEcho || Answer == TWriteOutcome::Disconnected
+        // Never echoed: the request may never have left; disconnected before or
+        // after it went out: said as such; otherwise it may have landed.
+        return Answer == TWriteOutcome::NoEcho || Answer == TWriteOutcome::Disconnected ||
+                       Answer == TWriteOutcome::NotSent
                    ? Answer
                    : TWriteOutcome::NotReadBack;
     if (*Held == Written)

@@ -14,11 +14,12 @@ TBusMessage TGemSession::ReadRequest() {
 
 bool TGemSession::AcceptRead(int Res, const TBusMessage& Answer) {
     if (Res != lrOk || !gem::IsReadConfigAnswer(Answer)) {
-        FLastRead.reset();
+        ForgetRead();
         return false;
     }
     GemConfig = Answer;
     FLastRead = Answer;
+    FFlagsLost = false;
     return true;
 }
 
@@ -44,7 +45,7 @@ bool TGemSession::BuildWrite(const TWrittenFlags& Flags) {
 bool TGemSession::AcceptWrite(int Res, const TBusMessage& Answer) {
     if (Res == lrOk && gem::IsWriteConfigAnswer(Answer))
         return true;
-    FLastRead.reset();
+    ForgetRead();
     return false;
 }
 
@@ -56,7 +57,9 @@ TWriteOutcome TGemSession::WriteOutcome(int Res, const TBusMessage& Answer) {
         return TWriteOutcome::NoReply;
     case lrDisconnectedAfterSend:
         return TWriteOutcome::Disconnected;
-    default: // never echoed, or never sent at all (lrDisconnected among them)
+    case lrDisconnected: // the device was gone before the frame went to the port
+        return TWriteOutcome::NotSent;
+    default: // never echoed
         return TWriteOutcome::NoEcho;
     }
 }

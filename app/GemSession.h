@@ -35,6 +35,18 @@ public:
     bool ConfigRead() const { return FLastRead.has_value(); }
     // The flag bytes of that read; all zero when there is none.
     TReadFlags LastReadFlags() const;
+    // Whether the flags are unknown, and what was shown of them may be wrong:
+    // a read or a write failed, or the converter went away, and no read has
+    // succeeded since. Before the first exchange nothing was taken from the
+    // module, so nothing is unknown yet.
+    bool FlagsUnknown() const { return FFlagsLost; }
+    // The converter went away: the module behind it, when it is plugged back,
+    // may hold other flags, or be another vehicle's. Before any read there is
+    // nothing to forget, and nothing becomes unknown.
+    void ConverterGone() {
+        if (FLastRead)
+            ForgetRead();
+    }
 
     // Exchanges with the module under way (a start, stop, read or write,
     // waiting for its answer). Window events are handled inside that wait; an
@@ -77,9 +89,15 @@ public:
     static TWrittenFlags WrittenFlagsOf(const TBusMessage& Msg);
 
 private:
+    void ForgetRead() {
+        FLastRead.reset();
+        FFlagsLost = true;
+    }
+
     // The reply of the last successful read; a write is built on its flags
     // only. Empty until a read succeeds, and again after any exchange that
     // failed without a successful read following it.
     std::optional<TBusMessage> FLastRead;
+    bool FFlagsLost = false;
     int FRunning = 0;
 };

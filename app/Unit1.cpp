@@ -80,6 +80,7 @@ TForm1::TForm1(platform::TPlatformParts parts)
     // Ctrl+Q closes the window as its close box does (the names are saved).
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     connect(quit, &QShortcut::activated, this, &QWidget::close);
+    Comport1->OnDisconnect = [this](QObject* Sender) { Comport1Disconnect(Sender); };
 }
 
 platform::TFormHandlers TForm1::Handlers() {
@@ -241,7 +242,10 @@ void TForm1::SpeedButton1Click(QObject*) {
                 for (size_t i = 0; i < before.size() && i < after.size(); ++i)
                     changedRows += before[i] != after[i];
             }
-            SpeedButton1->setText(QStringLiteral("Stop GEM Diagnostic"));
+            // Unless the converter went away during the read, and diagnostic
+            // mode with it (Comport1Disconnect has released the button).
+            if (SpeedButton1->Down())
+                SpeedButton1->setText(QStringLiteral("Stop GEM Diagnostic"));
             break;
         default:
             break;
@@ -253,14 +257,63 @@ void TForm1::SpeedButton1Click(QObject*) {
     AnnounceToggle(changedRows);
 }
 
-void TForm1::AnnounceToggle(int ChangedRows) {
+void TForm1::AnnounceToggle(int ChangedRows, const QString& Why) {
     // A screen reader hears the toggle's new name and state, and how many rows
     // the read changed, from this, wherever the focus is.
     QString text = SpeedButton1->text() +
                    (SpeedButton1->Down() ? QStringLiteral(", pressed") : QStringLiteral(", not pressed"));
     if (ChangedRows > 0)
         text += QStringLiteral(", %1 flags changed").arg(ChangedRows);
+    if (!Why.isEmpty())
+        text += QStringLiteral(", ") + Why;
     platform::Announce(SpeedButton1, text);
+}
+
+void TForm1::Comport1Disconnect(QObject*) {
+    const bool wasKnown = Session().ConfigRead();
+    Session().ConverterGone();
+    ShowFlagsUnknown();
+    // Diagnostic mode went with the device: the next click (or F5) is a
+    // start, which opens the port anew and reads the flags.
+    const bool wasDown = SpeedButton1->Down();
+    SpeedButton1->SetDown(false);
+    SpeedButton1->setText(QStringLiteral("Start GEM Diagnostic"));
+    // During an exchange its own message tells; a converter pulled out while
+    // nothing went on is seen in the window, and heard from this.
+    if (!Session().ExchangeRunning() && (wasDown || wasKnown))
+        AnnounceToggle(0, QStringLiteral("the converter was disconnected, the flags are not known"));
+}
+
+void TForm1::ShowFlagsUnknown() {
+    if (!Session().FlagsUnknown())
+        return;
+    TCheckListStrings& items = CheckListBox1->Items();
+    if (!FRowsUnknown) {
+        FRowsUnknown = true;
+        FRowsEnabled.clear();
+        CheckListBox1->SetGrayCheckMark(true);
+        CheckListBox1->setAccessibleDescription(
+            QStringLiteral("The flags are not known: Start GEM Diagnostic (F5) reads them"));
+    }
+    for (int i = 0; i < items.Count(); ++i) {
+        // Rows taken over from the editor meanwhile bring their own.
+        if (i >= static_cast<int>(FRowsEnabled.size()))
+            FRowsEnabled.push_back(items.ItemEnabled(i));
+        CheckListBox1->SetState(i, csGrayed);
+        items.SetItemEnabled(i, false);
+    }
+}
+
+void TForm1::ShowFlagsKnown() {
+    if (!FRowsUnknown)
+        return;
+    TCheckListStrings& items = CheckListBox1->Items();
+    for (int i = 0; i < items.Count(); ++i)
+        items.SetItemEnabled(i, i >= static_cast<int>(FRowsEnabled.size()) || FRowsEnabled[i]);
+    FRowsUnknown = false;
+    FRowsEnabled.clear();
+    CheckListBox1->SetGrayCheckMark(false);
+    CheckListBox1->setAccessibleDescription({});
 }
 
 void TForm1::Button1Click(QObject*) {
@@ -333,6 +386,7 @@ void TForm1::TakeEditedNames(const platform::TStringList& Lines) {
                  (enabled ? "1" : "0") + "|" + std::to_string(tag));
     }
     CheckListBox1->SetItems(rows);
+    ShowFlagsUnknown(); // new rows too, while the flags are not known
 }
 
 // Each handler spells out its own transfer (trace, transact, trace) rather than
@@ -351,6 +405,7 @@ bool ReadConfig() {
     form.Comport1->Transact(request, Res);
     Trace("Rec: " + MsgToStr(request));
     if (!exchange.TakeRead(Res, request)) {
+        form.ShowFlagsUnknown(); // before the message: the list behind it is not left stale
         if (IsDisconnected(Res))
             ShowDisconnected(form.Dialogs(), "COM" + std::to_string(form.Comport1->Port()), Res,
                              "reading the flags");
@@ -359,6 +414,7 @@ bool ReadConfig() {
         return false;
     }
     Trace("- Ok  ");
+    form.ShowFlagsKnown();
     const int n = form.CheckListBox1->Items().Count();
     for (int i = 0; i < n; ++i)
         form.CheckListBox1->SetState(
@@ -388,12 +444,17 @@ void TForm1::CheckListBox1DblClick(QObject*) {
     int Res = lrOk;
     Comport1->Transact(write.Request(), Res);
     Trace("Rec: " + MsgToStr(write.Request()));
-    if (write.Answered(Res))
+    if (write.Answered(Res)) {
         Trace("- Ok  ");
-    else if (IsDisconnected(Res))
-        ShowDisconnected(Dialogs(), PortName(), Res, "writing the flags", true);
-    else
-        ShowExchangeFailure(Dialogs(), Res);
+    } else {
+        // The module may or may not hold the change: until the read-back
+        // tells, the rows say that they do not know.
+        ShowFlagsUnknown();
+        if (IsDisconnected(Res))
+            ShowDisconnected(Dialogs(), PortName(), Res, "writing the flags", true);
+        else
+            ShowExchangeFailure(Dialogs(), Res);
+    }
     // The read-back is recorded with the write, after the write's own line.
     if (write.ReadBackWanted())
         ReadConfig();

@@ -46,6 +46,9 @@ public:
     // Enter on the current row does what a double-click does; a held Enter's
     // repeats do nothing.
     void CheckListBox1KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
+    // The converter's device went away: the button shows that diagnostic mode
+    // went with it, and the rows that their flags are not known.
+    void Comport1Disconnect(QObject* Sender);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -61,9 +64,17 @@ public:
     // Its exchanges with the module and their history.
     TGemExchange& Exchange() { return FExchange; }
 
+    // While the session's flags are unknown, every row shows it: grey, with
+    // a grey mark, and disabled (a screen reader hears it mixed and
+    // unavailable), so no row passes for a flag the module holds.
+    void ShowFlagsUnknown();
+    // A read succeeded: the rows take back their own enabled flags and look;
+    // their states are set from the read.
+    void ShowFlagsKnown();
+
 private:
     // Tells a screen reader the toggle's new caption and state.
-    void AnnounceToggle(int ChangedRows);
+    void AnnounceToggle(int ChangedRows, const QString& Why = {});
     std::vector<TCheckState> RowStates() const;
     // In a style whose chooser pads its text more than the default (Adwaita),
     // the chooser grows until "Comport 4" fits, and "Edit..." gives up that
@@ -91,6 +102,10 @@ private:
     bool FSaveFlagNames = false;
     // The encoding gem.dat was read in, which a save writes it in again.
     platform::TTextEncoding FFlagNamesEncoding = platform::TTextEncoding::CodePage;
+    // While the rows show unknown flags: the rows' own enabled flags, given
+    // back at the next read.
+    bool FRowsUnknown = false;
+    std::vector<bool> FRowsEnabled;
 };
 
 extern TForm1* Form1;

@@ -1,7 +1,9 @@
 #pragma once
 // How a write attempt ended, as the history records it, in one table: the
 // word the history writes and whether the write is known to have changed the
-// module. A new outcome is one enumerator and one row of WriteOutcomes.
+// module. A new outcome is one enumerator and one row of WriteOutcomes, at
+// the end: files written earlier hold only the words before it, and a tool
+// of an earlier version reads a word it does not know as pending.
 //
 // Landed::Unknown is what undo must not take on trust: it reads the module
 // and decides by what it holds (the flags the write carried: it landed; the
@@ -23,6 +25,7 @@ enum class TWriteOutcome {
     Mismatch,     // answered, but the read-back holds other flags than either
     NotReadBack,  // no answer, and the read-back failed: it may have landed
     Disconnected, // the converter went away after the request went out: it may have landed
+    NotSent,      // the converter went away before the request went out: it did not land
 };
 
 enum class TLanded { Yes, No, Unknown };
@@ -44,6 +47,7 @@ inline constexpr std::array WriteOutcomes{
     TWriteOutcomeRow{TWriteOutcome::Mismatch, "mismatch", TLanded::Unknown},
     TWriteOutcomeRow{TWriteOutcome::NotReadBack, "not read back", TLanded::Unknown},
     TWriteOutcomeRow{TWriteOutcome::Disconnected, "disconnected", TLanded::Unknown},
+    TWriteOutcomeRow{TWriteOutcome::NotSent, "not sent", TLanded::No},
 };
 
 // The table lists every outcome, in the order of the enumeration.

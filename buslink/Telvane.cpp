@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -62,6 +63,7 @@ bool T_Telvane::OpenPort() {
         ClosePort();
     // This attempt is the one the user answers: a start does not try again.
     FPortLost = false;
+    FDisconnectTold = false;
     for (;;) {
         // Named anew on every attempt: Port may change while the dialog is open.
         FComHandle = FParts.openPort("COM" + std::to_string(FPort));
@@ -85,6 +87,7 @@ void T_Telvane::ClosePort() {
     FComHandle.reset();
     FPortTells = false;
     FPortLost = false;
+    FDisconnectTold = false;
 }
 
 // ---------------------------------------------------------------- driven by the port
@@ -149,9 +152,12 @@ void T_Telvane::ReopenFailedPort() {
     const bool failed = FComHandle ? FComHandle->Failed() : FPortLost;
     if (!failed)
         return;
-    // The modules' diagnostic mode went with the device: a start must go out again.
+    // The modules' diagnostic mode went with the device: a start must go out
+    // again, and no keep-alive queued for the old device goes out first, where
+    // the start's answer would be taken for its answer.
     for (const std::shared_ptr<TModuleNode>& m : FCore.Modules())
         m->DiagnosticActive = false;
+    FCore.Disconnect();
     OpenPort();
     FPortLost = !Opened();
 }
@@ -328,9 +334,11 @@ void T_Telvane::PollTick() {
     const double taken = FParts.clock->Now();
     if (FPortDriven)
         FPace.FramesTaken(FCore, taken);
+    bool disconnected = false;
     if (PortFailed()) {
         // The driver has told: nobody waits out a time-out for a device that is gone.
         FCore.Disconnect();
+        disconnected = !std::exchange(FDisconnectTold, true);
     } else if (!FPortDriven || FPace.MayTransmit(FCore, taken)) {
         if (const std::optional<TBusMessage> frame = FCore.Transmit(taken)) {
             if (FPortDriven)
@@ -347,4 +355,6 @@ void T_Telvane::PollTick() {
         WakeNow();
     else
         ScheduleWake();
+    if (disconnected && OnDisconnect)
+        OnDisconnect(this);
 }

@@ -15,6 +15,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QTimer;
@@ -86,6 +87,11 @@ public:
     // The rules and their state, for a look from outside.
     const buslink::TLinkCore& Core() const { return FCore; }
 
+    // Called once when the poll cycle finds that the open port's device has
+    // gone away (a converter pulled out), after the requests waiting on it
+    // have ended; again only after the port was opened anew.
+    std::function<void(QObject* Sender)> OnDisconnect;
+
 public slots:
     // The poll timer's event: one poll cycle.
     void PollTick();
@@ -122,4 +128,5 @@ private:
     // The device failed and opening it again was given up: the next
     // StartDiagnostic tries once more.
     bool FPortLost = false;
+    bool FDisconnectTold = false; // OnDisconnect was called for the port open now
 };

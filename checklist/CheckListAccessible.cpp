@@ -201,8 +201,11 @@ namespace checklist_accessibility {
 void StateChanged(TCheckListBox* List, int Index) {
     if (!QAccessible::isActive() || Index < 0)
         return;
+    // A row turned grayed is told as mixed only: told as a change of
+    // "checked" too, a screen reader would say "not checked" of a row whose
+    // state nobody knows. Reading the row then gives "partially checked".
     QAccessible::State changed;
-    changed.checked = true;
+    changed.checked = List->State(Index) != csGrayed;
     changed.checkStateMixed = true;
     QAccessibleStateChangeEvent event(List, changed);
     event.setChild(Index);

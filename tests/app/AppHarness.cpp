@@ -53,8 +53,9 @@ GemSimProcess& AppHarness::StartSim(int port, const QStringList& args) {
 }
 
 void AppHarness::OpenWindow() {
-    platform::CreateForm(Form1,
-                         platform::TPlatformParts{.dialogs = &dialogs_, .exeName = exeName_});
+    platform::CreateForm(Form1, platform::TPlatformParts{.openPort = openPort_,
+                                                         .dialogs = &dialogs_,
+                                                         .exeName = exeName_});
     platform::SetMainForm(Form1);
     platform::CreateForm(Form2);
     Form1->show();
@@ -114,6 +115,14 @@ std::vector<int> AppHarness::CheckedRows() const {
         if (Form1->CheckListBox1->State(i) != csUnchecked)
             rows.push_back(i);
     return rows;
+}
+
+bool AppHarness::RowsShowUnknown() const {
+    const TCheckListBox& list = *Form1->CheckListBox1;
+    for (int i = 0; i < list.Items().Count(); ++i)
+        if (list.State(i) != csGrayed || list.ItemEnabled(i))
+            return false;
+    return list.Items().Count() > 0;
 }
 
 void AppHarness::ClickStartStop() {

@@ -41,6 +41,8 @@ protected:
     std::vector<std::string> Traces() const;
     std::vector<std::string> RowNames() const;
     std::vector<int> CheckedRows() const;
+    // Whether every row shows its flag as unknown: grayed and disabled.
+    bool RowsShowUnknown() const;
 
     void ClickStartStop();
     // A real double-click at client x of the row (in the check area when x < ItemHeight).
@@ -58,4 +60,7 @@ protected:
     std::vector<std::unique_ptr<GemSimProcess>> sims_;
     // Every COM port at a missing device unless a test starts gemsim behind it.
     std::optional<ScopedComPorts> ports_;
+    // How the window's link opens its ports: the real COM port layer unless a
+    // test sets another (an in-memory converter) before OpenWindow.
+    platform::ComPortOpener openPort_ = platform::OpenComPort;
 };

@@ -82,6 +82,31 @@ TEST(ConfigHistoryFormat, LinesWithoutARunAreReadAsBefore) {
     EXPECT_EQ(write.Landed(), TLanded::Yes);
 }
 
+// Files written by earlier versions hold these words; each keeps its meaning
+// (whether undo takes the write as landed, or reads the module to decide).
+TEST(ConfigHistoryFormat, TheOutcomeWordsOfEarlierFilesKeepTheirMeaning) {
+    const std::pair<const char*, TLanded> earlier[] = {
+        {"pending", TLanded::Unknown},      {"ok", TLanded::Yes},
+        {"ok (answer lost)", TLanded::Yes}, {"unchanged", TLanded::No},
+        {"no reply", TLanded::No},          {"no echo", TLanded::Unknown},
+        {"wrong answer", TLanded::No},      {"mismatch", TLanded::Unknown},
+        {"not read back", TLanded::Unknown}, {"disconnected", TLanded::Unknown},
+    };
+    for (const auto& [word, landed] : earlier) {
+        const THistoryEntry entry = ParseHistoryLine(
+            std::string("t\twrite\tCOM2 x\t81 40 00 00 -> 89 40 00 00\trun 1\t") + word);
+        EXPECT_EQ(entry.Kind, THistoryEntry::TKind::Write) << word;
+        EXPECT_EQ(WriteOutcomeText(entry.OutcomeOf()), word);
+        EXPECT_EQ(entry.Landed(), landed) << word;
+    }
+    // Added since: a write the converter was gone before did not land.
+    EXPECT_EQ(ParseHistoryLine("t\twrite\tCOM2 x\t81 40 00 00 -> 89 40 00 00\trun 1\tnot sent")
+                  .Landed(),
+              TLanded::No);
+    // Room left for an outcome in place is as wide as before.
+    EXPECT_EQ(WriteOutcomeWidth(), std::string("ok (answer lost)").size());
+}
+
 TEST(ConfigHistoryFormat, APendingWriteShowsAsInterruptedAndAnUnknownWordCountsAsPending) {
     const THistoryEntry pending =
         ParseHistoryLine("t\twrite\tCOM2 x\t81 40 00 00 -> 89 40 00 00\trun 1\tpending         ");
@@ -266,6 +291,10 @@ TEST_F(ConfigHistoryFile, AWriteIsOnFileAheadAndItsOutcomeIsCompletedInPlaceAsIt
              Case{"wrong answer, held", TWriteOutcome::WrongAnswer, after, "ok (answer lost)"},
              Case{"wrong answer, not landed", TWriteOutcome::WrongAnswer, before, "wrong answer"},
              Case{"never echoed", TWriteOutcome::NoEcho, std::nullopt, "no echo"},
+             Case{"converter gone after it went out", TWriteOutcome::Disconnected, std::nullopt,
+                  "disconnected"},
+             Case{"converter gone before it went out", TWriteOutcome::NotSent, std::nullopt,
+                  "not sent"},
          }) {
         ASSERT_TRUE(platform::WriteWholeFile(path_, ""));
         TConfigHistory history = OtherRun("run " + std::string(c.name));

@@ -192,7 +192,7 @@ TEST_F(Exchange, ADoubleClickDuringAStartSendsNoWrite) {
     EXPECT_EQ(Form1->SpeedButton1->text(), "Stop GEM Diagnostic");
 }
 
-TEST_F(Exchange, AReadAnsweredByAnotherServiceChangesNothing) {
+TEST_F(Exchange, AReadAnsweredByAnotherServiceIsNotTakenAndTheRowsShowTheFlagsUnknown) {
     StartSim(2);
     GemSimProcess& wrong = StartSim(3, {"--wrong-service", "--flags", "FF FF FF FF FF"});
     OpenWindow();
@@ -206,7 +206,7 @@ TEST_F(Exchange, AReadAnsweredByAnotherServiceChangesNothing) {
     ClickStartStop();
     EXPECT_THAT(Traces(), ElementsAre("- Ok  ", ReadRequest, "Rec: TA: F0 SA:  0 : F1 :  1 : 55 "));
     EXPECT_THAT(Messages(), ElementsAre("- Wrong answer  "));
-    EXPECT_THAT(CheckedRows(), ElementsAre(0, 7, 14));
+    EXPECT_TRUE(RowsShowUnknown());
     EXPECT_EQ(Form1->Session().GemConfig.Data[3], 0x81);
     EXPECT_EQ(Form1->Session().GemConfig.Data[4], 0x40);
     EXPECT_FALSE(Form1->Session().ConfigRead());
@@ -267,7 +267,7 @@ TEST_P(ExchangeFailure, ADoubleClickAfterwardsAsksForAReadAndSendsNothing) {
         ClickStartStop();
     }
     EXPECT_EQ(Messages(), GetParam().messages);
-    EXPECT_THAT(CheckedRows(), ElementsAre(0, 7, 14));
+    EXPECT_TRUE(RowsShowUnknown());
     const size_t writes = WriteFrames(failing).size();
 
     dialogs_.Clear();
@@ -276,7 +276,7 @@ TEST_P(ExchangeFailure, ADoubleClickAfterwardsAsksForAReadAndSendsNothing) {
     EXPECT_THAT(Messages(), ElementsAre("Read the configuration first  "));
     EXPECT_THAT(Traces(), IsEmpty());
     EXPECT_EQ(WriteFrames(failing).size(), writes);
-    EXPECT_THAT(CheckedRows(), ElementsAre(0, 7, 14));
+    EXPECT_TRUE(RowsShowUnknown());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -70,7 +70,8 @@ TEST_F(GemExchange, AWriteIsReadBackAfterEveryResultButADeviceGone) {
         {"another service answered", lrOk, false, false, TWriteOutcome::WrongAnswer, true},
         {"no answer", lrNoReply, false, false, TWriteOutcome::NoReply, true},
         {"no echo", lrNoEcho, false, false, TWriteOutcome::NoEcho, true},
-        {"device gone before sending", lrDisconnected, false, false, TWriteOutcome::NoEcho, false},
+        {"device gone before sending", lrDisconnected, false, false, TWriteOutcome::NotSent,
+         false},
         {"device gone after sending", lrDisconnectedAfterSend, false, false,
          TWriteOutcome::Disconnected, false},
     };
@@ -90,6 +91,51 @@ TEST_F(GemExchange, AWriteIsReadBackAfterEveryResultButADeviceGone) {
         EXPECT_EQ(exchange_.Session().ConfigRead(), c.answered) << c.what;
         write.Complete();
     }
+}
+
+// The converter was gone before the request went to the port: the module
+// cannot have it, and the history says so rather than a lost echo.
+TEST_F(GemExchange, AWriteNotSentIsRecordedAsNotSent) {
+    Read({0x81, 0x40, 0, 0, 0});
+    TGemWrite write(exchange_, 1, csUnchecked);
+    ASSERT_TRUE(write.Built());
+    EXPECT_FALSE(write.Answered(lrDisconnected));
+    EXPECT_FALSE(write.ReadBackWanted());
+    EXPECT_EQ(write.Complete(), TWriteOutcome::NotSent);
+    EXPECT_THAT(HistoryLines(), ElementsAre(HasSubstr("\tread\t"),
+                                            EndsWith("81 40 00 00 -> 83 40 00 00\t" +
+                                                     ThisHistoryRun() + "\tnot sent")));
+    EXPECT_EQ(WriteOutcomeRow(TWriteOutcome::NotSent).Landed, TLanded::No);
+}
+
+// The flags are unknown from the first failure (or a converter gone after a
+// read) until a read succeeds; nothing is unknown before anything was read
+// or tried, and a converter gone then makes nothing unknown.
+TEST_F(GemExchange, TheFlagsAreUnknownFromAFailureOrADisconnectUntilTheNextRead) {
+    TGemSession& session = exchange_.Session();
+    EXPECT_FALSE(session.FlagsUnknown());
+    session.ConverterGone();
+    EXPECT_FALSE(session.FlagsUnknown());
+
+    EXPECT_FALSE(exchange_.TakeRead(lrNoReply, TGemSession::ReadRequest()));
+    EXPECT_TRUE(session.FlagsUnknown());
+    Read({0x81, 0x40, 0, 0, 0});
+    EXPECT_FALSE(session.FlagsUnknown());
+
+    {
+        TGemWrite write(exchange_, 1, csUnchecked); // answered, but its read-back fails
+        gem::SetService(write.Request(), gem::PositiveAnswer(gem::WriteConfigService),
+                        gem::WriteConfigAnswerLen);
+        EXPECT_TRUE(write.Answered(lrOk));
+        EXPECT_FALSE(session.FlagsUnknown());
+        EXPECT_FALSE(exchange_.TakeRead(lrNoReply, TGemSession::ReadRequest()));
+        EXPECT_TRUE(session.FlagsUnknown());
+        write.Complete();
+    }
+    Read({0x83, 0x40, 0, 0, 0});
+    session.ConverterGone();
+    EXPECT_TRUE(session.FlagsUnknown());
+    EXPECT_FALSE(session.ConfigRead());
 }
 
 TEST_F(GemExchange, AWriteWithoutAReadBuildsAndRecordsNothing) {

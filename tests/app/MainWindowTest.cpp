@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Converter, MainWindowStartFailure,
                                            StartFailure{"--silent", "- No Module  "}),
                          [](const auto& info) { return info.index == 0 ? "NoEcho" : "Silent"; });
 
-TEST_F(MainWindow, AReadFailingAfterAGoodStartKeepsTheListAndCountsTheStart) {
+TEST_F(MainWindow, AReadFailingAfterAGoodStartShowsTheFlagsUnknownAndCountsTheStart) {
     StartSim(2);
     StartSim(3, {"--silent"});
     OpenWindow();
@@ -230,7 +230,7 @@ TEST_F(MainWindow, AReadFailingAfterAGoodStartKeepsTheListAndCountsTheStart) {
     EXPECT_THAT(Messages(), ElementsAre("- No Module  "));
     EXPECT_EQ(Form1->SpeedButton1->text(), "Stop GEM Diagnostic");
     EXPECT_TRUE(Form1->SpeedButton1->Down());
-    EXPECT_THAT(CheckedRows(), ElementsAre(0, 7, 14));
+    EXPECT_TRUE(RowsShowUnknown());
 }
 
 TEST_F(MainWindow, ThePortChoosersToolTipNamesTheDeviceOfTheChosenPort) {

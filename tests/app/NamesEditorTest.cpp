@@ -114,6 +114,29 @@ TEST_F(NamesEditor, NewRowsShowTheirBitsAndLayoutRowsKeepTheirGrey) {
     EXPECT_THAT(CheckedRows(), ElementsAre(0, 7, 14, 16, 18)); // A5: bits 0, 2, 5, 7
 }
 
+// Rows taken over while the flags are not known show them unknown too; the
+// next read gives every row its own look back: layout rows grey, new ones not.
+TEST_F(NamesEditor, RowsAddedWhileTheFlagsAreUnknownShowThemUnknownUntilTheNextRead) {
+    GemSimProcess& sim = StartSim(2, {"--flags", "81 40 A5 3C 00"}); // no gem.dat: layout rows
+    OpenWindow();
+    ClickStartStop();
+    sim.Stop(); // the converter pulled out
+    QTRY_VERIFY_WITH_TIMEOUT(RowsShowUnknown(), 5000);
+    Edit({[] {
+        Form2->Memo1->setPlainText(Form2->Memo1->toPlainText() + "\nrow 16\nrow 17");
+        Ok();
+    }});
+    ASSERT_EQ(Rows().size(), 18u);
+    EXPECT_TRUE(RowsShowUnknown());
+
+    StartSim(2, {"--flags", "81 40 A5 3C 00"}); // plugged back
+    ClickStartStop();
+    EXPECT_FALSE(RowsShowUnknown());
+    EXPECT_FALSE(Form1->CheckListBox1->ItemEnabled(0)); // grey as the layout has it
+    EXPECT_TRUE(Form1->CheckListBox1->ItemEnabled(16));
+    EXPECT_THAT(CheckedRows(), ElementsAre(0, 7, 14, 16));
+}
+
 TEST_F(NamesEditor, TypedLinesBeyondTwentyFourAreNamedBeforeTheyAreDropped) {
     WriteNamesFile(Lines(3));
     OpenWindow();

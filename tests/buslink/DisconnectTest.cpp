@@ -83,4 +83,44 @@ TEST_F(LinkTest, DiagnosticRequestsEndAtOnceOnAGoneDevice) {
     EXPECT_EQ(res, lrOk);
 }
 
+// Pulled out in diagnostic mode, the converter is told to the link's owner
+// once, in the cycle that sees it, however long it stays out. Keep-alives
+// fall due meanwhile; after replugging, none goes out ahead of the start,
+// where a module fresh out of diagnostic mode would leave it unanswered and
+// the start's answer would be taken for its own.
+TEST_F(LinkTest, APulledConverterIsToldOnceAndTheStartAfterReplugTakesItsOwnAnswer) {
+    ModuleAnswers(0x52, [](const Bytes& req) {
+        return req[0] == 0x10 || req[0] == 0x20 ? Bytes{static_cast<std::uint8_t>(req[0] + 0x40)}
+                                                : Bytes{};
+    });
+    int told = 0;
+    link->OnDisconnect = [&](QObject* sender) {
+        EXPECT_EQ(sender, link.get());
+        ++told;
+    };
+    link->RegisterModule(0x52);
+    int res = 99;
+    link->StartDiagnostic(0x52, res);
+    ASSERT_EQ(res, lrOk);
+    Cycles(3);
+    EXPECT_EQ(told, 0);
+
+    bus.Unplug();
+    Cycle();
+    EXPECT_EQ(told, 1);
+    Cycles(60); // 6 s: keep-alives fell due
+    EXPECT_EQ(told, 1);
+
+    bus.PlugBack();
+    bus.ClearWrites();
+    link->StartDiagnostic(0x52, res);
+    EXPECT_EQ(res, lrOk);
+    ASSERT_FALSE(bus.Writes().empty());
+    EXPECT_EQ(bus.Writes().front(), FrameOf(0x52, 0xF0, {0x10}));
+
+    bus.Unplug(); // the port opened anew is told of again
+    Cycle();
+    EXPECT_EQ(told, 2);
+}
+
 } // namespace

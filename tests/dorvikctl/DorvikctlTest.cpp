@@ -278,6 +278,26 @@ INSTANTIATE_TEST_SUITE_P(
             "before: 81 40 00 00 00\nafter:  89 40 00 10 00\n 3 [x] headlamp washer available\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A set that changes nothing writes nothing and says so, as restore does.
+TEST_F(Dorvikctl, SetOfARowAlreadySoWritesNothingAndSaysSo) {
+    StartSim();
+    for (const QStringList& args : {QStringList{"set", "0", "on"}, QStringList{"set", "1", "off"}}) {
+        const CtlRun run = Ctl(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "before: 81 40 00 00 00\n"
+                           "The module already holds these flags; nothing to write.\n");
+        EXPECT_THAT(run.err, IsEmpty());
+    }
+    const CtlRun json = Ctl({"--json", "set", "7", "on"});
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(JsonObject(json.out).value("write").toString(), "already held");
+    for (const QString& frame : Sent())
+        EXPECT_THAT(frame.toStdString(), Not(HasSubstr("52 F0 B1")));
+    EXPECT_THAT(History(), ElementsAre("read\t" + Port() + "\t81 40 00 00 00",
+                                       "read\t" + Port() + "\t81 40 00 00 00",
+                                       "read\t" + Port() + "\t81 40 00 00 00"));
+}
+
 using Flags5 = std::array<std::uint8_t, 5>;
 
 TEST_F(Dorvikctl, HistoryIsNumberedAndRestoreNShowsTheChangeAndWritesOnlyWhenConfirmed) {

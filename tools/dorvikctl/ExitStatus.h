@@ -58,6 +58,7 @@ inline constexpr std::array OutcomeStatuses{
     TOutcomeStatusRow{TWriteOutcome::Mismatch, ExitNotHeld},
     TOutcomeStatusRow{TWriteOutcome::NotReadBack, ExitNoModule},
     TOutcomeStatusRow{TWriteOutcome::Disconnected, ExitDisconnected},
+    TOutcomeStatusRow{TWriteOutcome::NotSent, ExitDisconnected},
 };
 
 // One row for each outcome.

@@ -37,6 +37,9 @@ std::ostream& shown() {
     return Report ? std::cerr : std::cout;
 }
 
+// Said instead of a write that would change nothing.
+constexpr const char* AlreadyHeldText = "The module already holds these flags; nothing to write.";
+
 TExitStatus wrongUse(const std::string& what) {
     std::cerr << toolcli::WrongUseText("dorvikctl", what);
     if (Report)
@@ -258,7 +261,7 @@ int writeWhenConfirmed(TGemLink& Link, const TCheckListStrings& Names, const TCo
             << "after:  " << FlagBytesText(after) << "\n"
             << ChangedRowsText(before, after, Names);
     if (after == before) {
-        shown() << "The module already holds these flags; nothing to write.\n";
+        shown() << AlreadyHeldText << "\n";
         Link.RecordRead();
         reportWrite(Link, "already held");
         return ExitDone;
@@ -275,9 +278,12 @@ int writeWhenConfirmed(TGemLink& Link, const TCheckListStrings& Names, const TCo
     return status;
 }
 
-// Read, write Flags on it, read back; prints before and after.
+// Read, write Flags on it, read back; prints before and after. With
+// WriteOnlyChanges, flags the module already holds are not written, as
+// restore does not write them.
 int writeAndCompare(TGemLink& Link, const TCheckListStrings& Names,
-                    const std::function<TWrittenFlags(const TBusMessage&)>& Flags) {
+                    const std::function<TWrittenFlags(const TBusMessage&)>& Flags,
+                    bool WriteOnlyChanges = false) {
     if (const TExitStatus s = Link.Read())
         return s;
     const TReadFlags before = Link.Session().LastReadFlags();
@@ -286,6 +292,11 @@ int writeAndCompare(TGemLink& Link, const TCheckListStrings& Names,
     const TWrittenFlags written = Flags(Link.Session().GemConfig);
     if (Report)
         Report->Set("written", JsonBytes(written));
+    if (WriteOnlyChanges && written == WrittenPart(before)) {
+        shown() << AlreadyHeldText << "\n";
+        reportWrite(Link, "already held");
+        return ExitDone;
+    }
     const TExitStatus status = Link.Write(written);
     if (Link.Session().ConfigRead()) {
         const TReadFlags after = Link.Session().LastReadFlags();
@@ -377,7 +388,7 @@ int run(const TCommandLine& Line, const TCheckListStrings& Names) {
             TBusMessage changed = read;
             ToggleConfigBit(changed, row, FirstFlagByte, Line.On ? csUnchecked : csChecked);
             return TGemSession::WrittenFlagsOf(changed);
-        });
+        }, true);
     case TCommand::Write:
         return writeAndCompare(link, Names, [&](const TBusMessage&) { return Line.Flags; });
     case TCommand::Restore:

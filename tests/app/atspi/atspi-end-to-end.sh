@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Runs screen-reader.py (or, with --orca, orca-speech.py: the real screen
-# reader listening; with --kill-mid-write, kill-mid-write.py) on a private
+# reader listening; with --kill-mid-write, kill-mid-write.py; with --unknown,
+# unknown-flags.py: the rows while the flags are not known) on a private
 # session bus under a virtual X server.
 # Skips (exit 77) only when a program it needs is not installed;
 # scripts/install-deps.sh installs them all.
-# Usage: atspi-end-to-end.sh [--orca | --orca-desk | --kill-mid-write] DORVIK GEMSIM [DORVIKCTL]
+# Usage: atspi-end-to-end.sh [--orca | --orca-desk | --kill-mid-write | --unknown] DORVIK GEMSIM
+#        [DORVIKCTL]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 script=screen-reader.py
@@ -16,6 +18,9 @@ elif [[ ${1:-} == --kill-mid-write ]]; then
   shift
 elif [[ ${1:-} == --orca-desk ]]; then
   script=orca-desk.py
+  shift
+elif [[ ${1:-} == --unknown ]]; then
+  script=unknown-flags.py
   shift
 fi
 
