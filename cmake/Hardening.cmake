@@ -6,6 +6,9 @@
 # them. Not with the sanitizers (fortified calls bypass their checks), and not
 # for Windows.
 option(DORVIK_HARDENING "Build with the hardening flags of dpkg-buildflags (package builds)" ON)
+# Whether the programs come out hardened as a package build's: the package
+# test looks for every hardening mark only then.
+set(DORVIK_HARDENED OFF)
 if(WIN32 OR DORVIK_SANITIZE OR NOT DORVIK_HARDENING)
   return()
 endif()
@@ -41,3 +44,6 @@ foreach(flag IN LISTS cxxflags)
   add_compile_options($<$<COMPILE_LANGUAGE:CXX>:${flag}>)
 endforeach()
 add_link_options(${ldflags})
+if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(DORVIK_HARDENED ON)
+endif()

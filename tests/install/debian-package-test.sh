@@ -9,6 +9,7 @@
 # root leave the package's folders untouched (installed-root-run.sh).
 set -euo pipefail
 build="$1"
+flags="${2:-hardened}"   # "plain": a build without the package's hardening flags
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 
@@ -38,8 +39,10 @@ if command -v lintian >/dev/null; then
   report="$(lintian -I --tag-display-limit 0 "$deb" "$ddeb" 2>&1 || true)"
   findings="$(grep -E '^[EW]: ' <<<"$report" || true)"
   [[ -z "$findings" ]] || fail "lintian: $findings"
-  hardening="$(grep -E '^[EWI]: .*hardening-' <<<"$report" || true)"
-  [[ -z "$hardening" ]] || fail "lintian: $hardening"
+  if [[ $flags == hardened ]]; then
+    hardening="$(grep -E '^[EWI]: .*hardening-' <<<"$report" || true)"
+    [[ -z "$hardening" ]] || fail "lintian: $hardening"
+  fi
 else
   fail "lintian not found (package lintian)"
 fi
