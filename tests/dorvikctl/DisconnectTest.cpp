@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,6 @@ struct Step {
     std::string told;                 // on stderr after the port's text
     std::vector<std::string> history; // each line's kind and the fields after its port
 };
-
-class DorvikctlDisconnect : public ::testing::TestWithParam<Step> {};
 
 std::vector<std::string> HistoryOf(const QDir& Folder) {
     QFile f(Folder.filePath("gem-history.log"));
@@ -66,30 +65,44 @@ QString CopyOfDorvikctl(const QTemporaryDir& Dir) {
     return program;
 }
 
+// Each run: a copy of dorvikctl in a folder of its own (its gem.dat and
+// history), and a converter that hangs up at the step's request.
+class DorvikctlDisconnect : public ::testing::TestWithParam<Step> {
+protected:
+    void SetUp() override {
+        program_ = CopyOfDorvikctl(dir_);
+        ASSERT_FALSE(program_.isEmpty());
+        converter_ = std::make_unique<HangingConverter>(GetParam().service, GetParam().echoFirst);
+        ASSERT_FALSE(converter_->Path().empty());
+    }
+
+    CtlRun Run(const QStringList& Args) const {
+        return RunDorvikctl(program_, QDir(dir_.path()),
+                            QString::fromStdString(converter_->Path()), Args);
+    }
+
+    QTemporaryDir dir_;
+    QString program_;
+    std::unique_ptr<HangingConverter> converter_;
+};
+
 TEST_P(DorvikctlDisconnect, IsNamedAtOnceWithItsOwnStatus) {
     const Step& step = GetParam();
-    QTemporaryDir dir;
-    const QString program = CopyOfDorvikctl(dir);
-    ASSERT_FALSE(program.isEmpty());
-
-    HangingConverter converter(step.service, step.echoFirst);
-    ASSERT_FALSE(converter.Path().empty());
-    const CtlRun run = RunDorvikctl(program, QDir(dir.path()),
-                                    QString::fromStdString(converter.Path()), step.args);
+    const CtlRun run = Run(step.args);
     const Clock::time_point ended = Clock::now();
 
     EXPECT_EQ(run.status, step.status) << run.err;
-    EXPECT_THAT(run.err, HasSubstr("dorvikctl: the converter on COM2 (" + converter.Path() +
+    EXPECT_THAT(run.err, HasSubstr("dorvikctl: the converter on COM2 (" + converter_->Path() +
                                    ") was disconnected while " + step.told));
     EXPECT_EQ(run.err.find("was disconnected"), run.err.rfind("was disconnected")) << "told once";
     EXPECT_THAT(run.err, Not(HasSubstr("works")));
     EXPECT_THAT(run.err, Not(HasSubstr("no bus converter")));
     EXPECT_THAT(run.err, Not(HasSubstr("name it")));
-    EXPECT_EQ(HistoryOf(QDir(dir.path())), step.history);
+    EXPECT_EQ(HistoryOf(QDir(dir_.path())), step.history);
 
-    ASSERT_NE(converter.HungUpAt(), Clock::time_point{});
+    ASSERT_NE(converter_->HungUpAt(), Clock::time_point{});
     const auto toExit =
-        std::chrono::duration_cast<std::chrono::milliseconds>(ended - converter.HungUpAt());
+        std::chrono::duration_cast<std::chrono::milliseconds>(ended - converter_->HungUpAt());
     std::cout << "from the hang-up to the exit: " << toExit.count() << " ms\n";
     // One poll cycle, never a request's time-out (0.864 s).
     EXPECT_LT(toExit.count(), 864);
@@ -99,15 +112,7 @@ TEST_P(DorvikctlDisconnect, IsNamedAtOnceWithItsOwnStatus) {
 // disconnection, told as the link is let go, is in its messages too.
 TEST_P(DorvikctlDisconnect, WithJsonEndsInOneObjectOfItsStatus) {
     const Step& step = GetParam();
-    QTemporaryDir dir;
-    const QString program = CopyOfDorvikctl(dir);
-    ASSERT_FALSE(program.isEmpty());
-
-    HangingConverter converter(step.service, step.echoFirst);
-    ASSERT_FALSE(converter.Path().empty());
-    const CtlRun run = RunDorvikctl(program, QDir(dir.path()),
-                                    QString::fromStdString(converter.Path()),
-                                    QStringList{"--json"} + step.args);
+    const CtlRun run = Run(QStringList{"--json"} + step.args);
     EXPECT_EQ(run.status, step.status) << run.err;
     const QJsonObject outcome = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
     EXPECT_EQ(outcome.value("status").toInt(-1), step.status) << run.out;
