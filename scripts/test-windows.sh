@@ -134,7 +134,10 @@ fi
 echo "Building dorvik.exe, dorvikctl.exe and traceview.exe in $WIN_BUILD"
 # The README's cross build uses this folder too: keep the generator it was
 # configured with (CMake refuses another one there), Ninja for a new folder.
-generator="$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$WIN_BUILD/CMakeCache.txt" 2>/dev/null)"
+generator=""
+if [[ -f $WIN_BUILD/CMakeCache.txt ]]; then
+  generator="$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$WIN_BUILD/CMakeCache.txt")"
+fi
 cmake -S . -B "$WIN_BUILD" -G "${generator:-Ninja}" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_PREFIX_PATH="$QT_DIR" -DQT_HOST_PATH=/usr \
