@@ -19,7 +19,7 @@ PACKAGES=(
   # the real screen reader, heard through its debug log in the end-to-end test
   orca
   # the fuzz targets (scripts/fuzz.sh): clang with libFuzzer and the sanitizers' run time
-  clang-16 libfuzzer-16-dev
+  clang-16 libfuzzer-16-dev libclang-rt-16-dev
   # a small window manager: where windows open, title bar included, is tried under Xvfb with it
   openbox xdotool x11-utils
   # the styles a Debian desk gives Qt programs: the port chooser and the grey rows are tried in them
