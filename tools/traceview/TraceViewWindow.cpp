@@ -48,10 +48,6 @@ constexpr int RefreshInterval = 1000 / TraceViewWindow::RefreshesPerSecond; // m
 // New rows whose symbol and source widths are looked at in one refresh.
 constexpr int RowsMeasuredPerRefresh = 200;
 
-QString latin1(const std::string& s) {
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 // The local time of a record. The conversion to local time is made once a
 // second of the records: the milliseconds are added to the second's text.
 QString localTime(const TraceRow& row) {
@@ -63,7 +59,7 @@ QString localTime(const TraceRow& row) {
         const QDateTime utc(QDate(second[0], second[1], second[2]),
                             QTime(second[3], second[4], second[5]), Qt::UTC);
         if (!utc.isValid() || row.UtcTime[7] > 999)
-            return latin1(UtcText(row));
+            return platform::FromAnsi(UtcText(row));
         lastSecond = second;
         lastText = utc.toLocalTime().toString("yyyy-MM-dd HH:mm:ss.");
     }
@@ -215,9 +211,6 @@ TraceViewWindow::TraceViewWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 void TraceViewWindow::announceNewRecords() {
-    const long long taken = ReceivedCount();
-    notice_.Arrived(taken - announcedUpTo_);
-    announcedUpTo_ = taken;
     // Heard in the viewer only: records that come while the user works in
     // another window would talk over what the screen reader reads there.
     if (!isActiveWindow()) {
@@ -261,14 +254,16 @@ void TraceViewWindow::takeReceived() {
 }
 
 void TraceViewWindow::AddRow(const TraceRow& row) {
-    takeCells({localTime(row), latin1(row.Symbol),
-               latin1(row.UnitFile) + ":" + QString::number(row.LineNumber),
+    takeCells({localTime(row), platform::FromAnsi(row.Symbol),
+               platform::FromAnsi(row.UnitFile) + ":" + QString::number(row.LineNumber),
                QString("%1").arg(row.CodeOffset, 8, 16, QChar('0')).toUpper(),
                QString::number(row.Level), platform::FromAnsi(row.MessageText)});
 }
 
+// A record that came in (rows of an opened file are not new records).
 void TraceViewWindow::takeCells(const QStringList& cells) {
     model_->Take(cells);
+    notice_.Arrived(1);
     scheduleRefresh();
 }
 
@@ -350,6 +345,7 @@ void TraceViewWindow::SetFollowing(bool follow) {
 
 void TraceViewWindow::onClear() {
     model_->Clear();
+    notice_.Forget();
     opened_.clear();
     updateStatus();
 }

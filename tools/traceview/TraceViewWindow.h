@@ -84,7 +84,6 @@ private:
     QTimer* refresh_;
     QElapsedTimer sinceShown_; // since the table last heard of new rows
     NewRecordsNotice notice_;
-    long long announcedUpTo_ = 0; // records taken when the notice last counted
     QElapsedTimer noticeClock_;
     QTimer* noticeDue_;
     int malformed_ = 0;
