@@ -7,6 +7,7 @@
 // goes out sooner than MinRequestGapMs after the last answer, as modules on a
 // K-line bus expect. Times are day counts, as the link's clock gives them.
 #include "buslink/LinkCore.h"
+#include "platform/os/Clock.h"
 
 #include <optional>
 
@@ -18,7 +19,7 @@ public:
     static constexpr int MinRequestGapMs = 55;
     // An unechoed frame goes again after this, as on the poll timer.
     static constexpr int ResendAfterMs = 100;
-    static constexpr double MsDays = 1.0 / 86400000.0;
+    static constexpr double MsDays = 1.0 / platform::MsPerDay;
     static constexpr double MinRequestGap = MinRequestGapMs * MsDays;
     static constexpr double ResendAfter = ResendAfterMs * MsDays;
 
@@ -38,7 +39,6 @@ public:
     // Whether a request is queued or on its way: something a cycle must look at soon.
     static bool Busy(const TLinkCore& Core);
 
-    std::optional<double> LastAnswerAt() const { return FLastAnswerAt; }
 
 private:
     // The earliest moment the transmit phase may send; nothing while a frame

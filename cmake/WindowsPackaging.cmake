@@ -19,14 +19,14 @@ set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 # A 64-bit installer for 64-bit programs: it runs where they run, without
 # the 32-bit subsystem (which a 64-bit-only wine lacks).
 set(CPACK_NSIS_DEFINES "Target amd64-unicode
-  VIProductVersion ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0
-  VIFileVersion ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0
+  VIProductVersion ${DORVIK_RC_VERSION}.0
+  VIFileVersion ${DORVIK_RC_VERSION}.0
   VIAddVersionKey /LANG=1033 ProductName Dorvik
-  VIAddVersionKey /LANG=1033 ProductVersion ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0
-  VIAddVersionKey /LANG=1033 FileVersion ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0
+  VIAddVersionKey /LANG=1033 ProductVersion ${DORVIK_RC_VERSION}
+  VIAddVersionKey /LANG=1033 FileVersion ${DORVIK_RC_VERSION}
   VIAddVersionKey /LANG=1033 FileDescription \\\"Dorvik setup: the window, the command line and the trace viewer\\\"
-  VIAddVersionKey /LANG=1033 CompanyName \\\"Dorvik developers\\\"
-  VIAddVersionKey /LANG=1033 LegalCopyright \\\"Copyright (C) 2026 Dorvik developers\\\"
+  VIAddVersionKey /LANG=1033 CompanyName \\\"${DORVIK_RC_COMPANY}\\\"
+  VIAddVersionKey /LANG=1033 LegalCopyright \\\"${DORVIK_RC_COPYRIGHT}\\\"
   VIAddVersionKey /LANG=1033 Comments \\\"Free software under the GNU General Public License, version 3 or later\\\"
   !define MUI_FINISHPAGE_RUN \\\"$INSTDIR\\\\dorvik.exe\\\"
   !define MUI_FINISHPAGE_RUN_TEXT \\\"Run Dorvik\\\"

@@ -16,15 +16,18 @@ bool IsPressKey(const QKeyEvent* event) {
     return enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
+bool ClickOnPressKey(QAbstractButton& Button, QKeyEvent* event) {
+    if (!IsPressKey(event))
+        return false;
+    if (!event->isAutoRepeat())
+        Button.click();
+    event->accept();
+    return true;
+}
+
 void TButton::keyPressEvent(QKeyEvent* event) {
-    // A held key clicks once.
-    if (IsPressKey(event)) {
-        if (!event->isAutoRepeat())
-            click();
-        event->accept();
-        return;
-    }
-    QPushButton::keyPressEvent(event);
+    if (!ClickOnPressKey(*this, event))
+        QPushButton::keyPressEvent(event);
 }
 
 void TButton::Click() {

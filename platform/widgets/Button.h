@@ -7,6 +7,7 @@
 
 #include <QPushButton>
 
+class QAbstractButton;
 class QKeyEvent;
 
 namespace platform {
@@ -14,6 +15,9 @@ namespace platform {
 // Return or Enter without a modifier: what presses a focused button here (Qt's
 // own buttons outside a dialog take only Space).
 bool IsPressKey(const QKeyEvent* event);
+// Clicks Button for such a key (a held key clicks once) and takes the event;
+// false, with nothing done, for any other key.
+bool ClickOnPressKey(QAbstractButton& Button, QKeyEvent* event);
 
 class TButton : public QPushButton, public TModalButton {
     Q_OBJECT

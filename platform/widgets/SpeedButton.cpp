@@ -22,13 +22,8 @@ TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent) {
 }
 
 void TSpeedButton::keyPressEvent(QKeyEvent* event) {
-    if (IsPressKey(event)) {
-        if (!event->isAutoRepeat())
-            click();
-        event->accept();
-        return;
-    }
-    QToolButton::keyPressEvent(event);
+    if (!ClickOnPressKey(*this, event))
+        QToolButton::keyPressEvent(event);
 }
 
 void TSpeedButton::SetGroupIndex(int value) {
