@@ -4,7 +4,6 @@
 #include "platform/os/UserFolders.h"
 
 #include <filesystem>
-#include <set>
 
 namespace {
 
@@ -29,27 +28,12 @@ bool isRegularFile(const std::string& Path) {
 }
 
 // A file of the tool that an earlier version kept beside an installed
-// executable, copied into the user's folder while that has none. True once
-// nothing is left to take over (no such file, or the user's folder has one).
-bool takeOver(const std::string& ExeName, const std::string& UserFolder, const char* Name) {
+// executable, copied into the user's folder while that has none.
+void takeOver(const std::string& ExeName, const std::string& UserFolder, const char* Name) {
     const std::string old = BesideExecutablePath(ExeName, Name);
     const std::string mine = inFolder(UserFolder, Name);
-    if (!isRegularFile(old) || isThere(mine))
-        return true;
-    return platform::CopyUserFile(old, mine);
-}
-
-// The takeover once per user folder and run: the files' names are asked for
-// at every history line, and the takeover's checks need not go with each.
-// A copy that failed is tried again at the next asking.
-void takeOverOnce(const std::string& ExeName, const std::string& UserFolder) {
-    static std::set<std::string> settled;
-    if (settled.count(UserFolder))
-        return;
-    const bool names = takeOver(ExeName, UserFolder, "gem.dat");
-    const bool history = takeOver(ExeName, UserFolder, HistoryFileName);
-    if (names && history)
-        settled.insert(UserFolder);
+    if (isRegularFile(old) && !isThere(mine))
+        platform::CopyUserFile(old, mine);
 }
 
 } // namespace
@@ -122,7 +106,8 @@ std::string FlagNamesFileName(const std::string& ExeName) {
         return beside;
     // A folder that cannot be made shows as the save's own failure.
     platform::MakeFolders(userFolder);
-    takeOverOnce(ExeName, userFolder);
+    takeOver(ExeName, userFolder, "gem.dat");
+    takeOver(ExeName, userFolder, HistoryFileName);
     return inFolder(userFolder, "gem.dat");
 }
 
